@@ -1,0 +1,142 @@
+#include "main_loop.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr char kMenu[] =
+    "\n"
+    "\n***************************************************"
+    "\n* Choices are:                                    *"
+    "\n*    1) Enter data of next thing in array         *"
+    "\n*    2) Display data of selected thing in array   *"
+    "\n*    3) List and sort thing in array              *"
+    "\n*    4) Quit the program                          *"
+    "\n*                                                 *"
+    "\n* Please enter your choice now.                   *"
+    "\n***************************************************"
+    "\n";
+
+bool isValidChoice(std::int32_t choice) {
+  return choice >= 1 && choice <= kQuitChoice;
+}
+
+void displayAll(Console& console, const Thing things[], int thingCount) {
+  for (int i = 0; i < thingCount; ++i) {
+    things[i].display(console);
+  }
+}
+
+}  // namespace
+
+int runDialogue(std::istream& in, std::ostream& out) {
+  Console console(in, out);
+  // Thing has no default constructor, so this compiles only with exactly
+  // one initialiser per slot.
+  Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
+  int thingCount = 0;
+  for (int choice = getChoice(console); choice != kQuitChoice;
+       choice = getChoice(console)) {
+    switch (choice) {
+      case 1:
+        enterNextThing(console, things, thingCount);
+        break;
+      case 2:
+        displaySelectedThing(console, things, thingCount);
+        break;
+      case 3:
+        listAndSortThings(console, things, thingCount);
+        break;
+      default:
+        break;
+    }
+    if (console.inputEnded()) {
+      break;
+    }
+  }
+  console.write("\n\nThank you and goodbye\n");
+  console.flush();
+  return 0;
+}
+
+int getChoice(Console& console) {
+  std::int32_t choice = 0;
+  while (!isValidChoice(choice)) {
+    console.write(kMenu);
+    const ReadResult result = readNumber(console, choice);
+    if (result == ReadResult::kEndOfInput) {
+      return kQuitChoice;
+    }
+    if (result == ReadResult::kNotANumber) {
+      skipRestOfLine(console);
+      choice = 0;
+    }
+    if (!isValidChoice(choice)) {
+      console.write("\nSORRY, INVALID CHOICE. PLEASE TRY AGAIN");
+    }
+  }
+  return choice;
+}
+
+void enterNextThing(Console& console, Thing things[], int& thingCount) {
+  if (thingCount >= kMaxThings) {
+    console.write("\n\nSorry, the limit of ");
+    console.writeNumber(kMaxThings);
+    console.write(" things has already been entered");
+    return;
+  }
+  // The slot counts as filled from here on, even if the input ends while
+  // its data is being entered.
+  Thing& thing = things[thingCount];
+  ++thingCount;
+  thing.enterData(console);
+}
+
+void displaySelectedThing(Console& console, const Thing things[],
+                          int thingCount) {
+  console.write("\nEnter the name of the thing you want displayed: ");
+  char word[kNameSize];
+  const ReadResult result = readWord(console, word, sizeof(word));
+  if (result == ReadResult::kEndOfInput) {
+    return;
+  }
+  if (result == ReadResult::kTooLong) {
+    // No thing can have such a name.
+    console.write(kNameTooLongMessage);
+    return;
+  }
+  for (int i = 0; i < thingCount; ++i) {
+    if (things[i].hasName(word)) {
+      console.write("\nFound it! ");
+      things[i].display(console);
+      return;
+    }
+  }
+  console.write("\nCould not find the thing called ");
+  console.write(word);
+}
+
+void listAndSortThings(Console& console, Thing things[], int thingCount) {
+  console.write("\n\nbefore sort things: ");
+  console.endLine();
+  displayAll(console, things, thingCount);
+  sortThingsByName(things, thingCount);
+  console.write("\n\nafter sort things: ");
+  console.endLine();
+  displayAll(console, things, thingCount);
+}
+
+void sortThingsByName(Thing things[], int count) {
+  for (int last = count - 1; last > 0; --last) {
+    int largest = 0;
+    for (int i = 1; i <= last; ++i) {
+      if (compareByName(things[i], things[largest]) > 0) {
+        largest = i;
+      }
+    }
+    if (largest != last) {
+      std::swap(things[largest], things[last]);
+    }
+  }
+}

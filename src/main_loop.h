@@ -1,0 +1,40 @@
+// The dialogue: the table of things, the menu and its three commands.
+//
+// The dialogue runs on any pair of streams, so that it can be driven in
+// process as well as at the console.
+
+#ifndef THINGS_MAIN_LOOP_H_
+#define THINGS_MAIN_LOOP_H_
+
+#include <istream>
+#include <ostream>
+
+#include "console_reading.h"
+#include "thing.h"
+
+// The menu choice that ends the dialogue.
+constexpr int kQuitChoice = 4;
+
+// Runs the whole dialogue, from the construction of the table to the
+// farewell, which is written after choice 4 and also when the input ends.
+// Returns the exit status of the program.
+int runDialogue(std::istream& in, std::ostream& out);
+
+// Shows the menu and reads choices until one from 1 to 4 is given. Returns
+// kQuitChoice when the input ends first.
+int getChoice(Console& console);
+
+// Command 1: fills the next free slot, or reports that the table is full.
+void enterNextThing(Console& console, Thing things[], int& thingCount);
+// Command 2: asks for a name and displays the first thing that has it.
+void displaySelectedThing(Console& console, const Thing things[],
+                          int thingCount);
+// Command 3: lists the things, sorts them by name, and lists them again.
+void listAndSortThings(Console& console, Thing things[], int thingCount);
+
+// Sorts the first `count` things by name in place. Each pass moves the
+// first of the greatest names to the end of the unsorted range, so things
+// with equal names may change their order.
+void sortThingsByName(Thing things[], int count);
+
+#endif  // THINGS_MAIN_LOOP_H_

@@ -1,0 +1,52 @@
+#include "thing.h"
+
+#include <cstring>
+
+namespace {
+
+// strcmp compares the bytes as unsigned char, which is the name order.
+int compareNames(const char* a, const char* b) { return std::strcmp(a, b); }
+
+}  // namespace
+
+Thing::Thing(Console& console) : name{" "}, number(0) {
+  console.write("\nIn the constructor");
+}
+
+void Thing::enterData(Console& console) {
+  for (;;) {
+    console.write("\n\nEnter a number: ");
+    const ReadResult result = readNumber(console, number);
+    if (result == ReadResult::kOk) {
+      break;
+    }
+    if (result == ReadResult::kEndOfInput) {
+      return;
+    }
+    skipRestOfLine(console);
+    console.write("\nSorry, that is not a whole number");
+  }
+  for (;;) {
+    console.write("\n\nEnter a name: ");
+    const ReadResult result = readWord(console, name, sizeof(name));
+    if (result != ReadResult::kTooLong) {
+      return;
+    }
+    console.write(kNameTooLongMessage);
+  }
+}
+
+void Thing::display(Console& console) const {
+  console.write("\n\nThing's name is: ");
+  console.write(name);
+  console.write("...number is: ");
+  console.writeNumber(number);
+}
+
+bool Thing::hasName(const char* word) const {
+  return compareNames(name, word) == 0;
+}
+
+int compareByName(const Thing& a, const Thing& b) {
+  return compareNames(a.name, b.name);
+}

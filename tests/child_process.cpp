@@ -1,0 +1,149 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+ChildProcess::ChildProcess(const std::string& path,
+                           const std::string& inputPath) {
+  // A child that dies early must not take the test down with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  int outPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    return;
+  }
+  int inPipe[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (inputPath.empty()) {
+    if (pipe2(inPipe, O_CLOEXEC) != 0) {
+      close(outPipe[0]);
+      close(outPipe[1]);
+      return;
+    }
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputPath.c_str(),
+                                     O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) {
+    pid_ = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  outputFd_ = outPipe[0];
+  if (inPipe[0] >= 0) {
+    close(inPipe[0]);
+    inputFd_ = inPipe[1];
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  closeInput();
+  if (outputFd_ >= 0) {
+    close(outputFd_);
+  }
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ChildProcess::send(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(inputFd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void ChildProcess::closeInput() {
+  if (inputFd_ >= 0) {
+    close(inputFd_);
+    inputFd_ = -1;
+  }
+}
+
+bool ChildProcess::readSome(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0 || outputFd_ < 0) {
+    return false;
+  }
+  pollfd p = {outputFd_, POLLIN, 0};
+  const int ready = poll(&p, 1, static_cast<int>(left.count()));
+  if (ready < 0 && errno == EINTR) {
+    return true;
+  }
+  if (ready <= 0) {
+    return false;
+  }
+  char buffer[4096];
+  const ssize_t n = read(outputFd_, buffer, sizeof(buffer));
+  if (n < 0 && errno == EINTR) {
+    return true;
+  }
+  if (n <= 0) {
+    return false;
+  }
+  output_.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool ChildProcess::readUntil(const std::string& suffix,
+                             std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto endsWithSuffix = [&] {
+    return output_.size() >= suffix.size() &&
+           output_.compare(output_.size() - suffix.size(), suffix.size(),
+                           suffix) == 0;
+  };
+  while (!endsWithSuffix()) {
+    if (!readSome(deadline)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ChildProcess::readToEnd(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (readSome(deadline)) {
+  }
+  // readSome() also stops at the deadline; only a closed pipe counts.
+  return std::chrono::steady_clock::now() < deadline;
+}
+
+int ChildProcess::wait(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pid_ > 0) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}

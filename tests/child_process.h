@@ -1,0 +1,52 @@
+// Runs the built things program as a child process, with its standard
+// output on a pipe, for the end-to-end tests. Every wait is bounded, so a
+// program that stops writing makes a test fail instead of hang.
+
+#ifndef THINGS_TESTS_CHILD_PROCESS_H_
+#define THINGS_TESTS_CHILD_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+class ChildProcess {
+ public:
+  // Starts `path`. Its standard input is the file `inputPath`, or a pipe fed
+  // by send() when `inputPath` is empty.
+  ChildProcess(const std::string& path, const std::string& inputPath);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Writes `text` to the child's input pipe.
+  bool send(const std::string& text);
+  // Closes the child's input pipe: the child sees the end of its input.
+  void closeInput();
+
+  // Reads output until all of it read so far ends with `suffix`. Returns
+  // false if the output ends or `timeout` passes first.
+  bool readUntil(const std::string& suffix, std::chrono::milliseconds timeout);
+  // Reads output until the child closes it. Returns false on time-out.
+  bool readToEnd(std::chrono::milliseconds timeout);
+  // Everything the child has written so far.
+  const std::string& output() const { return output_; }
+
+  // Waits for the child to exit and returns its exit status, or -1 if it did
+  // not exit normally within `timeout` (it is then killed).
+  int wait(std::chrono::milliseconds timeout);
+
+ private:
+  // Reads what is available within `deadline`. Returns false at the end of
+  // the output or on time-out.
+  bool readSome(std::chrono::steady_clock::time_point deadline);
+
+  pid_t pid_ = -1;
+  int inputFd_ = -1;
+  int outputFd_ = -1;
+  std::string output_;
+};
+
+#endif  // THINGS_TESTS_CHILD_PROCESS_H_

@@ -1,0 +1,84 @@
+// Drives the built program through pipes the way a person at the console
+// does: each answer is sent only once the prompt for it has arrived. A
+// prompt that is not flushed before the program waits makes this fail.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "child_process.h"
+
+namespace {
+
+constexpr std::chrono::seconds kTimeout{5};
+
+const std::string kMenu =
+    "\n"
+    "\n***************************************************"
+    "\n* Choices are:                                    *"
+    "\n*    1) Enter data of next thing in array         *"
+    "\n*    2) Display data of selected thing in array   *"
+    "\n*    3) List and sort thing in array              *"
+    "\n*    4) Quit the program                          *"
+    "\n*                                                 *"
+    "\n* Please enter your choice now.                   *"
+    "\n***************************************************"
+    "\n";
+
+TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
+  struct Step {
+    std::string prompt;  // what must arrive before the answer is sent
+    std::string answer;
+  } const kSteps[] = {
+      {"\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu,
+       "1\n"},
+      {"\n\nEnter a number: ", "42\n"},
+      {"\n\nEnter a name: ", "pear\n"},
+      {kMenu, "1\n"},
+      {"\n\nEnter a number: ", "x\n"},
+      {"\nSorry, that is not a whole number\n\nEnter a number: ", "-7\n"},
+      {"\n\nEnter a name: ", "abcdefghijklmnopqrstu\n"},
+      {"\nSorry, a name can have at most 19 characters\n\nEnter a name: ",
+       "apple\n"},
+      {kMenu, "2\n"},
+      {"\nEnter the name of the thing you want displayed: ", "pear\n"},
+      {"\nFound it! \n\nThing's name is: pear...number is: 42" + kMenu, "3\n"},
+      {"\n\nbefore sort things: \n"
+       "\n\nThing's name is: pear...number is: 42"
+       "\n\nThing's name is: apple...number is: -7"
+       "\n\nafter sort things: \n"
+       "\n\nThing's name is: apple...number is: -7"
+       "\n\nThing's name is: pear...number is: 42" +
+           kMenu,
+       "9\n"},
+      {"\nSORRY, INVALID CHOICE. PLEASE TRY AGAIN" + kMenu, "4\n"},
+  };
+  ChildProcess things(THINGS_BINARY, "");
+  ASSERT_TRUE(things.started());
+  std::string transcript;
+  for (const Step& step : kSteps) {
+    transcript += step.prompt;
+    ASSERT_TRUE(things.readUntil(transcript, kTimeout))
+        << "waited for: " << step.prompt << "\nhad: " << things.output();
+    ASSERT_TRUE(things.send(step.answer));
+  }
+  EXPECT_TRUE(things.readToEnd(kTimeout));
+  EXPECT_EQ(things.output(), transcript + "\n\nThank you and goodbye\n");
+  EXPECT_EQ(things.wait(kTimeout), 0);
+}
+
+TEST(InteractiveTest, EndOfInputSaysGoodbye) {
+  ChildProcess things(THINGS_BINARY, "");
+  ASSERT_TRUE(things.started());
+  ASSERT_TRUE(things.readUntil(kMenu, kTimeout));
+  ASSERT_TRUE(things.send("1\n"));
+  ASSERT_TRUE(things.readUntil("\n\nEnter a number: ", kTimeout));
+  things.closeInput();
+  ASSERT_TRUE(things.readToEnd(kTimeout));
+  EXPECT_EQ(things.wait(kTimeout), 0);
+  const std::string tail = "\n\nEnter a number: \n\nThank you and goodbye\n";
+  EXPECT_EQ(things.output().substr(things.output().size() - tail.size()), tail);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+void PrintTo(const Thing& thing, std::ostream* os) {
+  *os << "{\"" << thing.name << "\", " << thing.number << "}";
+}
+
+namespace {
+
+// Counts the allocations made while `counting` is set.
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) {
+    ++allocations;
+  }
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) {
+    throw std::bad_alloc();
+  }
+  return p;
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Names of things, each numbered by its position before the sort (1, 2,
+// ...), and the numbers in the order the sort leaves them.
+struct SortCase {
+  std::vector<const char*> names;
+  std::vector<std::int32_t> numbersAfter;
+};
+
+TEST(SortThingsByNameTest, SortsByNameAndKeepsRecordsWhole) {
+  const SortCase kCases[] = {
+      {{}, {}},
+      {{"only"}, {1}},
+      {{"pear", "apple", "fig"}, {2, 3, 1}},
+      {{"apple", "fig", "pear"}, {1, 2, 3}},
+      {{"apple", "Zed"}, {2, 1}},
+      {{"abcd", "abc", "ab"}, {3, 2, 1}},
+      // Equal names: the first of the greatest goes to the end each pass.
+      {{"same", "same"}, {2, 1}},
+      {{"same", "same", "same"}, {2, 3, 1}},
+      {{"b", "a", "a"}, {2, 3, 1}},
+      {{"a", "b", "a"}, {3, 1, 2}},
+  };
+  std::istringstream in;
+  std::ostringstream out;
+  Console console(in, out);
+  for (const SortCase& c : kCases) {
+    Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
+    const int count = static_cast<int>(c.names.size());
+    std::string trace;
+    for (int i = 0; i < count; ++i) {
+      std::strcpy(things[i].name, c.names[i]);
+      things[i].number = i + 1;
+      trace += std::string(c.names[i]) + " ";
+    }
+    SCOPED_TRACE(trace);
+    sortThingsByName(things, count);
+    for (int i = 0; i < count; ++i) {
+      const std::int32_t n = c.numbersAfter[i];
+      EXPECT_EQ(things[i].number, n);
+      EXPECT_STREQ(things[i].name, c.names[n - 1]) << "name parted from number";
+    }
+    for (int i = count; i < kMaxThings; ++i) {
+      EXPECT_STREQ(things[i].name, " ") << "slot " << i << " is not filled";
+    }
+  }
+}
+
+TEST(SortThingsByNameTest, LeavesUnfilledSlotsAlone) {
+  std::istringstream in;
+  std::ostringstream out;
+  Console console(in, out);
+  Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
+  std::strcpy(things[0].name, "pear");
+  std::strcpy(things[1].name, "fig");
+  std::strcpy(things[2].name, "apple");
+  sortThingsByName(things, 2);
+  EXPECT_STREQ(things[0].name, "fig");
+  EXPECT_STREQ(things[1].name, "pear");
+  EXPECT_STREQ(things[2].name, "apple");
+}
+
+// An output buffer that throws everything away.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+TEST(RunDialogueTest, NeedsNoMemoryForAnyInput) {
+  const std::string huge(1 << 20, 'w');
+  std::istringstream in("1 5 " + huge + " apple 2 " + huge + " 3\n1\nx\n7 " +
+                        huge + " b\n1 2 c 1 2 pear 2 c 3\n" +
+                        std::string(1 << 20, ' '));
+  NullBuffer sink;
+  std::ostream out(&sink);
+  allocations = 0;
+  counting = true;
+  const int status = runDialogue(in, out);
+  counting = false;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace
