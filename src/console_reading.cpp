@@ -49,10 +49,11 @@ std::int32_t clampToInt32(std::uint64_t magnitude, bool negative) {
   if (negative) {
     return magnitude > kMaxNegative
                ? INT32_MIN
-               : static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+               : static_cast<std::int32_t>(
+                     -static_cast<std::int64_t>(magnitude));
   }
   return magnitude > kMaxPositive ? INT32_MAX
-                                   : static_cast<std::int32_t>(magnitude);
+                                  : static_cast<std::int32_t>(magnitude);
 }
 
 }  // namespace
@@ -91,7 +92,8 @@ void Console::flush() { out_.flush(); }
 int Console::peek(int offset) {
   assert(offset >= 0 && offset < kMaxNumberLength);
   while (aheadCount_ <= offset && !streamEnded_) {
-    const int c = in_ == nullptr ? std::char_traits<char>::eof() : in_->sbumpc();
+    const int c =
+        in_ == nullptr ? std::char_traits<char>::eof() : in_->sbumpc();
     if (c == std::char_traits<char>::eof()) {
       streamEnded_ = true;
     } else {

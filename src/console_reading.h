@@ -24,10 +24,10 @@
 constexpr int kMaxNumberLength = 15;
 
 enum class ReadResult {
-  kOk,           // the value or word was stored
-  kNotANumber,   // the next token does not start with a number
-  kTooLong,      // the word did not fit its buffer
-  kEndOfInput,   // only white space, or nothing, was left in the input
+  kOk,          // the value or word was stored
+  kNotANumber,  // the next token does not start with a number
+  kTooLong,     // the word did not fit its buffer
+  kEndOfInput,  // only white space, or nothing, was left in the input
 };
 
 class Console {

@@ -58,14 +58,14 @@ TEST_F(ThingFixture, CompareByNameOrdersUnsignedBytes) {
     const char* b;
     int order;  // sign of compareByName(a, b)
   } const kCases[] = {
-      {"apple", "apple", 0},
-      {"apple", "pear", -1},
-      {"Zed", "apple", -1},      // uppercase before lowercase
-      {"Apple", "apple", -1},
-      {"9lives", "apple", -1},   // digits before letters
-      {"abc", "abcd", -1},       // a prefix comes first
-      {"z", "\xc3\xa9", -1},     // bytes above 127 after ASCII
-      {"\x7f", "\x80", -1},
+      {"apple", "apple", 0},    // the same name
+      {"apple", "pear", -1},    // the first differing byte decides
+      {"Zed", "apple", -1},     // uppercase before lowercase
+      {"Apple", "apple", -1},   // case matters
+      {"9lives", "apple", -1},  // digits before letters
+      {"abc", "abcd", -1},      // a prefix comes first
+      {"z", "\xc3\xa9", -1},    // bytes above 127 after ASCII
+      {"\x7f", "\x80", -1},     // bytes compare unsigned
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
