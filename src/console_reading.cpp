@@ -39,6 +39,9 @@ bool skipWhiteSpace(Console& console) {
   return true;
 }
 
+// Characters of the longest whole number written: "-2147483648".
+constexpr std::size_t kNumberTextSize = 11;
+
 // Every digit adds at most four bits, so a full-length number cannot
 // overflow the magnitude before it is clamped.
 static_assert(kMaxNumberLength * 4 < 64, "number magnitude may overflow");
@@ -68,7 +71,7 @@ void Console::write(const char* text) {
 void Console::writeNumber(std::int32_t value) {
   // Digits are produced from the last one backwards, on the magnitude as an
   // unsigned number so that INT32_MIN needs no special case.
-  char digits[16];
+  char digits[kNumberTextSize];
   char* first = digits + sizeof(digits);
   std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
                                       : static_cast<std::uint32_t>(value);
