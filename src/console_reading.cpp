@@ -62,7 +62,7 @@ std::int32_t clampToInt32(std::uint64_t magnitude, bool negative) {
 }  // namespace
 
 Console::Console(std::istream& in, std::ostream& out)
-    : in_(in.rdbuf()), out_(out) {}
+    : in_(in.rdbuf()), out_(out), streamEnded_(in_ == nullptr) {}
 
 void Console::write(const char* text) {
   out_.write(text, static_cast<std::streamsize>(std::strlen(text)));
@@ -95,8 +95,7 @@ void Console::flush() { out_.flush(); }
 int Console::peek(int offset) {
   assert(offset >= 0 && offset < kMaxNumberLength);
   while (aheadCount_ <= offset && !streamEnded_) {
-    const int c =
-        in_ == nullptr ? std::char_traits<char>::eof() : in_->sbumpc();
+    const int c = in_->sbumpc();
     if (c == std::char_traits<char>::eof()) {
       streamEnded_ = true;
     } else {

@@ -69,7 +69,8 @@ class Console {
   char ahead_[kMaxNumberLength];
   int aheadStart_ = 0;
   int aheadCount_ = 0;
-  bool streamEnded_ = false;  // `in_` has reported its end; never asked again
+  // `in_` has reported its end, or there is no `in_`; it is never asked again.
+  bool streamEnded_;
   bool inputEnded_ = false;
 };
 
