@@ -65,10 +65,17 @@ Console::Console(std::istream& in, std::ostream& out)
     : in_(in.rdbuf()), out_(out), streamEnded_(in_ == nullptr) {}
 
 void Console::write(const char* text) {
+  if (outputFailed_) {
+    return;
+  }
   out_.write(text, static_cast<std::streamsize>(std::strlen(text)));
+  checkOutput();
 }
 
 void Console::writeNumber(std::int32_t value) {
+  if (outputFailed_) {
+    return;
+  }
   // Digits are produced from the last one backwards, on the magnitude as an
   // unsigned number so that INT32_MIN needs no special case.
   char digits[kNumberTextSize];
@@ -83,6 +90,7 @@ void Console::writeNumber(std::int32_t value) {
     *--first = '-';
   }
   out_.write(first, digits + sizeof(digits) - first);
+  checkOutput();
 }
 
 void Console::endLine() {
@@ -90,10 +98,27 @@ void Console::endLine() {
   flush();
 }
 
-void Console::flush() { out_.flush(); }
+void Console::flush() {
+  if (outputFailed_) {
+    return;
+  }
+  out_.flush();
+  checkOutput();
+}
+
+void Console::checkOutput() {
+  if (out_.fail()) {
+    // What is left of the input is never looked at.
+    outputFailed_ = true;
+    aheadCount_ = 0;
+  }
+}
 
 int Console::peek(int offset) {
   assert(offset >= 0 && offset < kMaxNumberLength);
+  if (outputFailed_) {
+    return kEnd;
+  }
   while (aheadCount_ <= offset && !streamEnded_) {
     const int c = in_->sbumpc();
     if (c == std::char_traits<char>::eof()) {

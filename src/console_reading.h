@@ -10,6 +10,10 @@
 // White space is exactly the space, tab, newline, vertical tab, form feed and
 // carriage return, whatever the locale says.
 //
+// When the output fails (a full disk, a pipe whose reader has gone), the
+// console writes nothing more and reads no further: from then on the input
+// looks ended, so the dialogue winds up at once.
+//
 // Nothing here allocates memory or throws.
 
 #ifndef THINGS_CONSOLE_READING_H_
@@ -32,7 +36,8 @@ enum class ReadResult {
 
 class Console {
  public:
-  // Value returned by peek() when the input has no more characters.
+  // Value returned by peek() when the input has no more characters, or the
+  // output has failed.
   static constexpr int kEnd = -1;
 
   Console(std::istream& in, std::ostream& out);
@@ -49,7 +54,8 @@ class Console {
 
   // Input cursor, for the readers below.
   // Returns the character `offset` places ahead of the cursor as a value
-  // from 0 to 255, or kEnd when the input ends before it. Nothing is consumed.
+  // from 0 to 255, or kEnd when the input ends before it or the output has
+  // failed. Nothing is consumed.
   // REQUIRES: 0 <= offset < kMaxNumberLength
   int peek(int offset = 0);
   // Consumes `count` characters.
@@ -61,7 +67,13 @@ class Console {
   bool inputEnded() const { return inputEnded_; }
   void noteInputEnded() { inputEnded_ = true; }
 
+  // True once a write or flush has failed.
+  bool outputFailed() const { return outputFailed_; }
+
  private:
+  // Notes a failure of the output stream, if it has failed.
+  void checkOutput();
+
   std::streambuf* in_;
   std::ostream& out_;
   // Characters taken from `in_` but not yet consumed: the lookahead that
@@ -72,6 +84,7 @@ class Console {
   // `in_` has reported its end, or there is no `in_`; it is never asked again.
   bool streamEnded_;
   bool inputEnded_ = false;
+  bool outputFailed_ = false;
 };
 
 // Reads a whole number: skips white space, then scans at most

@@ -57,7 +57,7 @@ int runDialogue(std::istream& in, std::ostream& out) {
   }
   console.write("\n\nThank you and goodbye\n");
   console.flush();
-  return 0;
+  return console.outputFailed() ? 1 : 0;
 }
 
 int getChoice(Console& console) {

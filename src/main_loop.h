@@ -17,7 +17,8 @@ constexpr int kQuitChoice = 4;
 
 // Runs the whole dialogue, from the construction of the table to the
 // farewell, which is written after choice 4 and also when the input ends.
-// Returns the exit status of the program.
+// Returns the exit status of the program: 0, or 1 when the output failed,
+// in which case the dialogue ends at the first failed write or flush.
 int runDialogue(std::istream& in, std::ostream& out);
 
 // Shows the menu and reads choices until one from 1 to 4 is given. Returns

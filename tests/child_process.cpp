@@ -13,36 +13,49 @@
 extern char** environ;
 
 ChildProcess::ChildProcess(const std::string& path,
-                           const std::string& inputPath) {
-  // A child that dies early must not take the test down with SIGPIPE.
+                           const ChildStreams& streams) {
+  // A child that dies early must not take the test down with SIGPIPE. The
+  // child inherits this, so its writes to a closed pipe fail instead.
   signal(SIGPIPE, SIG_IGN);
-  int outPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+  int outPipe[2] = {-1, -1};
+  int inPipe[2] = {-1, -1};
+  const bool inputPiped = streams.inputFd < 0 && streams.inputPath.empty();
+  const bool outputPiped = streams.outputPath.empty();
+  if ((outputPiped && pipe2(outPipe, O_CLOEXEC) != 0) ||
+      (inputPiped && pipe2(inPipe, O_CLOEXEC) != 0)) {
+    for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1]}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
     return;
   }
-  int inPipe[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (inputPath.empty()) {
-    if (pipe2(inPipe, O_CLOEXEC) != 0) {
-      close(outPipe[0]);
-      close(outPipe[1]);
-      return;
-    }
+  if (inputPiped) {
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+  } else if (streams.inputFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams.inputFd, STDIN_FILENO);
   } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputPath.c_str(),
-                                     O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                     streams.inputPath.c_str(), O_RDONLY, 0);
   }
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  if (outputPiped) {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                     streams.outputPath.c_str(), O_WRONLY, 0);
+  }
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  outputFd_ = outPipe[0];
-  if (inPipe[0] >= 0) {
+  if (outputPiped) {
+    close(outPipe[1]);
+    outputFd_ = outPipe[0];
+  }
+  if (inputPiped) {
     close(inPipe[0]);
     inputFd_ = inPipe[1];
   }
@@ -50,9 +63,7 @@ ChildProcess::ChildProcess(const std::string& path,
 
 ChildProcess::~ChildProcess() {
   closeInput();
-  if (outputFd_ >= 0) {
-    close(outputFd_);
-  }
+  closeOutput();
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -78,6 +89,13 @@ void ChildProcess::closeInput() {
   if (inputFd_ >= 0) {
     close(inputFd_);
     inputFd_ = -1;
+  }
+}
+
+void ChildProcess::closeOutput() {
+  if (outputFd_ >= 0) {
+    close(outputFd_);
+    outputFd_ = -1;
   }
 }
 

@@ -10,11 +10,26 @@
 #include <chrono>
 #include <string>
 
+// Where a child's standard streams lead.
+struct ChildStreams {
+  // The file that is its input, or, when empty, a pipe fed by send().
+  std::string inputPath;
+  // An open descriptor that is its input instead of inputPath. The child
+  // shares its file offset, so the test can see how far the child read.
+  int inputFd = -1;
+  // The file that is its output, or, when empty, a pipe read by readUntil()
+  // and readToEnd().
+  std::string outputPath;
+};
+
 class ChildProcess {
  public:
+  // Starts `path` with its standard streams as `streams` says.
+  ChildProcess(const std::string& path, const ChildStreams& streams);
   // Starts `path`. Its standard input is the file `inputPath`, or a pipe fed
-  // by send() when `inputPath` is empty.
-  ChildProcess(const std::string& path, const std::string& inputPath);
+  // by send() when `inputPath` is empty; its output is a pipe.
+  ChildProcess(const std::string& path, const std::string& inputPath)
+      : ChildProcess(path, ChildStreams{inputPath, -1, ""}) {}
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -25,6 +40,9 @@ class ChildProcess {
   bool send(const std::string& text);
   // Closes the child's input pipe: the child sees the end of its input.
   void closeInput();
+  // Closes the reading end of the child's output pipe: the child's writes
+  // fail from then on.
+  void closeOutput();
 
   // Reads output until all of it read so far ends with `suffix`. Returns
   // false if the output ends or `timeout` passes first.

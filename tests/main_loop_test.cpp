@@ -121,4 +121,57 @@ TEST(RunDialogueTest, NeedsNoMemoryForAnyInput) {
   EXPECT_EQ(allocations, 0);
 }
 
+// An unbuffered output that takes the first `capacity` characters and then
+// fails, the way a full disk does.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::size_t capacity) : capacity_(capacity) {}
+  const std::string& written() const { return written_; }
+
+ protected:
+  int overflow(int c) override {
+    if (written_.size() >= capacity_ || c == traits_type::eof()) {
+      return traits_type::eof();
+    }
+    written_ += static_cast<char>(c);
+    return c;
+  }
+
+ private:
+  std::size_t capacity_;
+  std::string written_;
+};
+
+TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {
+  const std::string kInput = "1 5 apple\n3\n2 apple\n3\n4\n";
+  std::string transcript;
+  {
+    std::istringstream in(kInput);
+    std::ostringstream out;
+    ASSERT_EQ(runDialogue(in, out), 0);
+    transcript = out.str();
+  }
+  // Every length the output can fail at: the dialogue writes exactly what
+  // fitted, and succeeds only when the whole transcript fitted.
+  for (std::size_t capacity = 0; capacity <= transcript.size(); ++capacity) {
+    SCOPED_TRACE(capacity);
+    std::istringstream in(kInput);
+    FailingBuffer sink(capacity);
+    std::ostream out(&sink);
+    const int status = runDialogue(in, out);
+    EXPECT_EQ(status, capacity < transcript.size() ? 1 : 0);
+    EXPECT_EQ(sink.written(), transcript.substr(0, capacity));
+  }
+}
+
+TEST(RunDialogueTest, FailedOutputReadsNoFurtherInput) {
+  const std::string kInput = "3\n3\n3\n";
+  // The failure is seen when the first prompt is flushed, before any read.
+  std::istringstream in(kInput);
+  FailingBuffer sink(10);
+  std::ostream out(&sink);
+  EXPECT_EQ(runDialogue(in, out), 1);
+  EXPECT_EQ(in.rdbuf()->in_avail(), static_cast<std::streamsize>(kInput.size()));
+}
+
 }  // namespace
