@@ -4,9 +4,12 @@ BUILD_DIR ?= build
 RELEASE_DIR := $(BUILD_DIR)/release
 TEST_DIR := $(BUILD_DIR)/test
 SANITIZE_DIR := $(BUILD_DIR)/sanitize
+FUZZ_DIR := $(BUILD_DIR)/fuzz
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-sanitized build clean
+.PHONY: run test test-sanitized fuzz build clean
 
 build:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -29,6 +32,19 @@ test-sanitized:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure --parallel $(JOBS)
+
+# Fuzzes the whole dialogue for FUZZ_SECONDS. New inputs gather in
+# $(FUZZ_DIR)/corpus; an input that crashes, trips a sanitizer, leaks or
+# takes over 2 seconds is saved in $(FUZZ_DIR)/artifacts and fails the run.
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHINGS_WERROR=ON -DTHINGS_FUZZ=ON \
+		-DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target things_fuzzer
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
+	$(FUZZ_DIR)/fuzz/things_fuzzer $(FUZZ_DIR)/corpus fuzz/corpus \
+		-dict=fuzz/things.dict -max_total_time=$(FUZZ_SECONDS) -timeout=2 \
+		-artifact_prefix=$(FUZZ_DIR)/artifacts/ -print_final_stats=1
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,123 @@
+// Coverage-guided fuzzing of the whole dialogue: the fuzzer's bytes are the
+// program's input, and each run starts from a fresh table.
+//
+// Each input is run twice. First with output that always succeeds: the
+// dialogue must end with status 0 and the farewell, whatever the input.
+// Then with output that fails partway, at a length picked from the input:
+// the dialogue must end with status 1, having written exactly what fitted.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+
+#include "main_loop.h"
+
+namespace {
+
+constexpr char kFarewell[] = "\n\nThank you and goodbye\n";
+constexpr std::size_t kFarewellLength = sizeof(kFarewell) - 1;
+
+// Reads the fuzzer's bytes in place.
+class BytesInput : public std::streambuf {
+ public:
+  BytesInput(const std::uint8_t* data, std::size_t size) {
+    // The dialogue never puts characters back, so the bytes stay unchanged.
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+    setg(begin, begin, begin + size);
+  }
+};
+
+// Takes any amount of output, counting it and keeping only its end, so the
+// fuzzer's memory does not grow with the output.
+class TailOutput : public std::streambuf {
+ public:
+  std::size_t length() const { return length_; }
+
+  bool endsWith(const char* text, std::size_t size) const {
+    if (size > kTailSize || size > length_) {
+      return false;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+      if (tail_[(length_ - size + i) % kTailSize] != text[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) {
+      tail_[length_ % kTailSize] = static_cast<char>(c);
+      ++length_;
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  static constexpr std::size_t kTailSize = 64;
+  char tail_[kTailSize] = {};
+  std::size_t length_ = 0;
+};
+
+// Takes the first `capacity` characters of output, then fails.
+class FailingOutput : public std::streambuf {
+ public:
+  explicit FailingOutput(std::size_t capacity) : capacity_(capacity) {}
+  std::size_t length() const { return length_; }
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof() || length_ >= capacity_) {
+      return traits_type::eof();
+    }
+    ++length_;
+    return c;
+  }
+
+ private:
+  std::size_t capacity_;
+  std::size_t length_ = 0;
+};
+
+// FNV-1a: spreads the failure point over the whole output.
+std::size_t hashBytes(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash = (hash ^ data[i]) * 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  std::size_t fullLength = 0;
+  {
+    BytesInput inputBuffer(data, size);
+    std::istream in(&inputBuffer);
+    TailOutput outputBuffer;
+    std::ostream out(&outputBuffer);
+    if (runDialogue(in, out) != 0 ||
+        !outputBuffer.endsWith(kFarewell, kFarewellLength)) {
+      std::abort();
+    }
+    fullLength = outputBuffer.length();
+  }
+  {
+    const std::size_t capacity = hashBytes(data, size) % fullLength;
+    BytesInput inputBuffer(data, size);
+    std::istream in(&inputBuffer);
+    FailingOutput outputBuffer(capacity);
+    std::ostream out(&outputBuffer);
+    if (runDialogue(in, out) != 1 || outputBuffer.length() != capacity) {
+      std::abort();
+    }
+  }
+  return 0;
+}
