@@ -7,9 +7,11 @@ SANITIZE_DIR := $(BUILD_DIR)/sanitize
 FUZZ_DIR := $(BUILD_DIR)/fuzz
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
+LINT_DIR := $(BUILD_DIR)/lint
+SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-sanitized fuzz build clean
+.PHONY: run test test-sanitized fuzz lint build clean
 
 build:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -45,6 +47,16 @@ fuzz:
 	$(FUZZ_DIR)/fuzz/things_fuzzer $(FUZZ_DIR)/corpus fuzz/corpus \
 		-dict=fuzz/things.dict -max_total_time=$(FUZZ_SECONDS) -timeout=2 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ -print_final_stats=1
+
+# The code must be as clang-format writes it and clean under clang-tidy.
+# clang-tidy reads the compile commands of a clang++ configuration that
+# includes the fuzzer; nothing is built.
+lint:
+	clang-format --dry-run --Werror $(SOURCES)
+	cmake -S . -B $(LINT_DIR) -DCMAKE_CXX_COMPILER=clang++ -DTHINGS_FUZZ=ON \
+		>/dev/null
+	printf '%s\n' $(filter %.cpp,$(SOURCES)) | \
+		xargs -P $(JOBS) -n 1 clang-tidy -p $(LINT_DIR) --quiet
 
 clean:
 	rm -rf $(BUILD_DIR)

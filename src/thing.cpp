@@ -9,9 +9,7 @@ int compareNames(const char* a, const char* b) { return std::strcmp(a, b); }
 
 }  // namespace
 
-Thing::Thing(Console& console) : name{" "}, number(0) {
-  console.write("\nIn the constructor");
-}
+Thing::Thing(Console& console) { console.write("\nIn the constructor"); }
 
 void Thing::enterData(Console& console) {
   for (;;) {

@@ -34,8 +34,8 @@ struct Thing {
   // True when the name is exactly `word`, byte for byte.
   bool hasName(const char* word) const;
 
-  char name[kNameSize];  // one word, terminated
-  std::int32_t number;   // the thing's whole number
+  char name[kNameSize] = " ";  // one word, terminated
+  std::int32_t number = 0;     // the thing's whole number
 };
 
 // Orders two things by name, comparing bytes as unsigned values; a name

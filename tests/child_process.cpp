@@ -2,21 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
-
-extern char** environ;
 
 ChildProcess::ChildProcess(const std::string& path,
                            const ChildStreams& streams) {
   // A child that dies early must not take the test down with SIGPIPE. The
   // child inherits this, so its writes to a closed pipe fail instead.
-  signal(SIGPIPE, SIG_IGN);
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
   int outPipe[2] = {-1, -1};
   int inPipe[2] = {-1, -1};
   const bool inputPiped = streams.inputFd < 0 && streams.inputPath.empty();
@@ -70,6 +68,8 @@ ChildProcess::~ChildProcess() {
   }
 }
 
+// Not const: it changes what the child reads.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 bool ChildProcess::send(const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {

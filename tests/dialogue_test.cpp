@@ -34,8 +34,8 @@ std::vector<std::string> dialogueNames() {
 
 std::string readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
 }
 
 class DialogueTest : public ::testing::TestWithParam<std::string> {};

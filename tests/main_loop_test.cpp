@@ -35,9 +35,14 @@ void* operator new(std::size_t size) {
   return p;
 }
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 
 namespace {
+
+void setName(Thing& thing, const char* name) {
+  ASSERT_LT(std::strlen(name), sizeof(thing.name));
+  std::memcpy(thing.name, name, std::strlen(name) + 1);
+}
 
 // Names of things, each numbered by its position before the sort (1, 2,
 // ...), and the numbers in the order the sort leaves them.
@@ -68,7 +73,7 @@ TEST(SortThingsByNameTest, SortsByNameAndKeepsRecordsWhole) {
     const int count = static_cast<int>(c.names.size());
     std::string trace;
     for (int i = 0; i < count; ++i) {
-      std::strcpy(things[i].name, c.names[i]);
+      setName(things[i], c.names[i]);
       things[i].number = i + 1;
       trace += std::string(c.names[i]) + " ";
     }
@@ -90,9 +95,9 @@ TEST(SortThingsByNameTest, LeavesUnfilledSlotsAlone) {
   std::ostringstream out;
   Console console(in, out);
   Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
-  std::strcpy(things[0].name, "pear");
-  std::strcpy(things[1].name, "fig");
-  std::strcpy(things[2].name, "apple");
+  setName(things[0], "pear");
+  setName(things[1], "fig");
+  setName(things[2], "apple");
   sortThingsByName(things, 2);
   EXPECT_STREQ(things[0].name, "fig");
   EXPECT_STREQ(things[1].name, "pear");
@@ -103,7 +108,9 @@ TEST(SortThingsByNameTest, LeavesUnfilledSlotsAlone) {
 class NullBuffer : public std::streambuf {
  protected:
   int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize n) override {
+    return n;
+  }
 };
 
 TEST(RunDialogueTest, NeedsNoMemoryForAnyInput) {
@@ -171,7 +178,8 @@ TEST(RunDialogueTest, FailedOutputReadsNoFurtherInput) {
   FailingBuffer sink(10);
   std::ostream out(&sink);
   EXPECT_EQ(runDialogue(in, out), 1);
-  EXPECT_EQ(in.rdbuf()->in_avail(), static_cast<std::streamsize>(kInput.size()));
+  EXPECT_EQ(in.rdbuf()->in_avail(),
+            static_cast<std::streamsize>(kInput.size()));
 }
 
 }  // namespace

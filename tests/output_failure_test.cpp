@@ -2,9 +2,8 @@
 // once with exit status 1, however much input is still waiting.
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,8 +57,7 @@ class ListingCommandsFile {
 TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
   ListingCommandsFile input(500000);
   ASSERT_GE(input.fd(), 0);
-  ChildProcess things(THINGS_BINARY,
-                      ChildStreams{"", input.fd(), "/dev/full"});
+  ChildProcess things(THINGS_BINARY, ChildStreams{"", input.fd(), "/dev/full"});
   ASSERT_TRUE(things.started());
   EXPECT_EQ(things.wait(kTimeout), 1);
   // The first prompt could not be shown, so no answer was read.

@@ -50,7 +50,9 @@ TEST_F(ThingFixture, DisplayWritesNameAndNumberWithoutNewlineAfter) {
   }
 }
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value) {
+  return static_cast<int>(value > 0) - static_cast<int>(value < 0);
+}
 
 TEST_F(ThingFixture, CompareByNameOrdersUnsignedBytes) {
   struct {
