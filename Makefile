@@ -11,7 +11,7 @@ LINT_DIR := $(BUILD_DIR)/lint
 SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-sanitized fuzz lint build clean
+.PHONY: run test test-sanitized fuzz lint bench build clean
 
 build:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -57,6 +57,11 @@ lint:
 		>/dev/null
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) | \
 		xargs -P $(JOBS) -n 1 clang-tidy -p $(LINT_DIR) --quiet
+
+# Times the optimised program on large inputs and checks that its memory
+# and system calls stay bounded; see bench/run.sh.
+bench: build
+	bench/run.sh $(RELEASE_DIR)/things
 
 clean:
 	rm -rf $(BUILD_DIR)
