@@ -1,4 +1,5 @@
-# Two entry points: `make run` starts the program, `make test` runs every test.
+# `make run` starts the program and `make test` runs every test; the other
+# targets are the checks that CI runs, the benchmark and the package.
 
 BUILD_DIR ?= build
 RELEASE_DIR := $(BUILD_DIR)/release
@@ -11,7 +12,7 @@ LINT_DIR := $(BUILD_DIR)/lint
 SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-sanitized fuzz lint bench build clean
+.PHONY: run test test-sanitized fuzz lint bench package build clean
 
 build:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -48,11 +49,13 @@ fuzz:
 		-dict=fuzz/things.dict -max_total_time=$(FUZZ_SECONDS) -timeout=2 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ -print_final_stats=1
 
-# The code must be as clang-format writes it and clean under clang-tidy.
+# The code must be as clang-format writes it and clean under clang-tidy,
+# and the shell scripts clean under shellcheck.
 # clang-tidy reads the compile commands of a clang++ configuration that
 # includes the fuzzer; nothing is built.
 lint:
 	clang-format --dry-run --Werror $(SOURCES)
+	shellcheck -x bench/run.sh tests/*.sh .ci/run
 	cmake -S . -B $(LINT_DIR) -DCMAKE_CXX_COMPILER=clang++ -DTHINGS_FUZZ=ON \
 		>/dev/null
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) | \
@@ -62,6 +65,10 @@ lint:
 # and system calls stay bounded; see bench/run.sh.
 bench: build
 	bench/run.sh $(RELEASE_DIR)/things
+
+# The Debian package, build/release/things_VERSION_ARCH.deb.
+package: build
+	cd $(RELEASE_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a user gets:
+# bin/things runs a whole session, and share/man/man1/things.1 is there
+# and renders without warnings.
+#
+# Usage: install_test.sh BUILD_DIR DIALOGUE_DIR
+set -euo pipefail
+
+build=$1
+dialogues=$2
+# shellcheck source=tests/test_helpers.sh
+source "$(dirname "$0")/test_helpers.sh"
+
+cmake --install "$build" --prefix "$work" >/dev/null
+
+things=$work/bin/things
+[[ -x $things ]] || fail "no executable at bin/things"
+"$things" <"$dialogues/enter_display_list.in" >"$work/output" ||
+  fail "the installed program exited with status $?"
+cmp -s "$work/output" "$dialogues/enter_display_list.out" ||
+  fail "the installed program wrote another transcript"
+
+page=$work/share/man/man1/things.1
+[[ -f $page ]] || fail "no manual page at share/man/man1/things.1"
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
+  fail "man could not render the page"
+[[ -z $warnings ]] || fail "man warns about the page: $warnings"
+for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES; do
+  grep -q "^$heading\$" "$work/page.txt" || fail "no $heading section"
+done
+lexgrog "$page" | grep -q 'things - keep a small table' ||
+  fail "lexgrog finds no whatis entry"
+echo "installed and checked under $work"
