@@ -4,7 +4,8 @@
 // Each input is run twice. First with output that always succeeds: the
 // dialogue must end with status 0 and the farewell, whatever the input.
 // Then with output that fails partway, at a length picked from the input:
-// the dialogue must end with status 1, having written exactly what fitted.
+// the dialogue must end with status 1, having written exactly what fitted
+// and read nothing more once the output failed.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,16 +21,6 @@ namespace {
 
 constexpr char kFarewell[] = "\n\nThank you and goodbye\n";
 constexpr std::size_t kFarewellLength = sizeof(kFarewell) - 1;
-
-// Reads the fuzzer's bytes in place.
-class BytesInput : public std::streambuf {
- public:
-  BytesInput(const std::uint8_t* data, std::size_t size) {
-    // The dialogue never puts characters back, so the bytes stay unchanged.
-    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
-    setg(begin, begin, begin + size);
-  }
-};
 
 // Takes any amount of output, counting it and keeping only its end, so the
 // fuzzer's memory does not grow with the output.
@@ -69,10 +60,12 @@ class FailingOutput : public std::streambuf {
  public:
   explicit FailingOutput(std::size_t capacity) : capacity_(capacity) {}
   std::size_t length() const { return length_; }
+  const bool* failed() const { return &failed_; }
 
  protected:
   int overflow(int c) override {
     if (c == traits_type::eof() || length_ >= capacity_) {
+      failed_ = true;
       return traits_type::eof();
     }
     ++length_;
@@ -82,6 +75,37 @@ class FailingOutput : public std::streambuf {
  private:
   std::size_t capacity_;
   std::size_t length_ = 0;
+  bool failed_ = false;
+};
+
+// Hands out the fuzzer's bytes a character at a time, and stops the fuzzer
+// if one is taken after `outputFailed` has become true.
+class BytesInput : public std::streambuf {
+ public:
+  BytesInput(const std::uint8_t* data, std::size_t size,
+             const bool* outputFailed)
+      : data_(data), size_(size), outputFailed_(outputFailed) {}
+
+ protected:
+  int underflow() override {
+    return next_ < size_ ? data_[next_] : traits_type::eof();
+  }
+  int uflow() override {
+    const int c = underflow();
+    if (c != traits_type::eof()) {
+      if (outputFailed_ != nullptr && *outputFailed_) {
+        std::abort();
+      }
+      ++next_;
+    }
+    return c;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  const bool* outputFailed_;
+  std::size_t next_ = 0;
 };
 
 // FNV-1a: spreads the failure point over the whole output.
@@ -99,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::size_t fullLength = 0;
   {
-    BytesInput inputBuffer(data, size);
+    BytesInput inputBuffer(data, size, nullptr);
     std::istream in(&inputBuffer);
     TailOutput outputBuffer;
     std::ostream out(&outputBuffer);
@@ -110,11 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     fullLength = outputBuffer.length();
   }
   {
+    // The table's construction always writes, so fullLength is never 0.
     const std::size_t capacity = hashBytes(data, size) % fullLength;
-    BytesInput inputBuffer(data, size);
-    std::istream in(&inputBuffer);
     FailingOutput outputBuffer(capacity);
     std::ostream out(&outputBuffer);
+    BytesInput inputBuffer(data, size, outputBuffer.failed());
+    std::istream in(&inputBuffer);
     if (runDialogue(in, out) != 1 || outputBuffer.length() != capacity) {
       std::abort();
     }

@@ -134,10 +134,12 @@ class FailingBuffer : public std::streambuf {
  public:
   explicit FailingBuffer(std::size_t capacity) : capacity_(capacity) {}
   const std::string& written() const { return written_; }
+  bool failed() const { return failed_; }
 
  protected:
   int overflow(int c) override {
     if (written_.size() >= capacity_ || c == traits_type::eof()) {
+      failed_ = true;
       return traits_type::eof();
     }
     written_ += static_cast<char>(c);
@@ -147,6 +149,38 @@ class FailingBuffer : public std::streambuf {
  private:
   std::size_t capacity_;
   std::string written_;
+  bool failed_ = false;
+};
+
+// Input handed out a character at a time, counting the characters taken
+// once `output` has failed.
+class WatchedInput : public std::streambuf {
+ public:
+  WatchedInput(const std::string& text, const FailingBuffer& output)
+      : text_(text), output_(output) {}
+  int takenAfterFailure() const { return takenAfterFailure_; }
+
+ protected:
+  int underflow() override {
+    return next_ < text_.size() ? traits_type::to_int_type(text_[next_])
+                                : traits_type::eof();
+  }
+  int uflow() override {
+    const int c = underflow();
+    if (c != traits_type::eof()) {
+      ++next_;
+      if (output_.failed()) {
+        ++takenAfterFailure_;
+      }
+    }
+    return c;
+  }
+
+ private:
+  const std::string& text_;
+  const FailingBuffer& output_;
+  std::size_t next_ = 0;
+  int takenAfterFailure_ = 0;
 };
 
 TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {
@@ -159,15 +193,18 @@ TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {
     transcript = out.str();
   }
   // Every length the output can fail at: the dialogue writes exactly what
-  // fitted, and succeeds only when the whole transcript fitted.
+  // fitted, reads nothing once the output has failed, and succeeds only
+  // when the whole transcript fitted.
   for (std::size_t capacity = 0; capacity <= transcript.size(); ++capacity) {
     SCOPED_TRACE(capacity);
-    std::istringstream in(kInput);
     FailingBuffer sink(capacity);
     std::ostream out(&sink);
+    WatchedInput source(kInput, sink);
+    std::istream in(&source);
     const int status = runDialogue(in, out);
     EXPECT_EQ(status, capacity < transcript.size() ? 1 : 0);
     EXPECT_EQ(sink.written(), transcript.substr(0, capacity));
+    EXPECT_EQ(source.takenAfterFailure(), 0);
   }
 }
 
