@@ -21,20 +21,23 @@ build:
 run: build
 	@$(RELEASE_DIR)/things
 
+# Configures a Debug build with warnings as errors in $(1), with the extra
+# CMake options $(2), builds it and runs every test in it.
+define build_and_test
+	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Debug -DTHINGS_WERROR=ON $(2)
+	cmake --build $(1) --parallel $(JOBS)
+	ctest --test-dir $(1) --output-on-failure --parallel $(JOBS)
+endef
+
 test:
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTHINGS_WERROR=ON
-	cmake --build $(TEST_DIR) --parallel $(JOBS)
-	ctest --test-dir $(TEST_DIR) --output-on-failure --parallel $(JOBS)
+	$(call build_and_test,$(TEST_DIR))
 
 # Every test again, on a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the first report fails the test.
+test-sanitized: export ASAN_OPTIONS = detect_leaks=1:abort_on_error=1
+test-sanitized: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 test-sanitized:
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DTHINGS_WERROR=ON \
-		-DTHINGS_SANITIZE=ON
-	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest --test-dir $(SANITIZE_DIR) --output-on-failure --parallel $(JOBS)
+	$(call build_and_test,$(SANITIZE_DIR),-DTHINGS_SANITIZE=ON)
 
 # Fuzzes the whole dialogue for FUZZ_SECONDS. New inputs gather in
 # $(FUZZ_DIR)/corpus; an input that crashes, trips a sanitizer, leaks or

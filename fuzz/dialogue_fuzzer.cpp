@@ -15,6 +15,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "failing_streams.h"
 #include "main_loop.h"
 
 namespace {
@@ -55,59 +56,6 @@ class TailOutput : public std::streambuf {
   std::size_t length_ = 0;
 };
 
-// Takes the first `capacity` characters of output, then fails.
-class FailingOutput : public std::streambuf {
- public:
-  explicit FailingOutput(std::size_t capacity) : capacity_(capacity) {}
-  std::size_t length() const { return length_; }
-  const bool* failed() const { return &failed_; }
-
- protected:
-  int overflow(int c) override {
-    if (c == traits_type::eof() || length_ >= capacity_) {
-      failed_ = true;
-      return traits_type::eof();
-    }
-    ++length_;
-    return c;
-  }
-
- private:
-  std::size_t capacity_;
-  std::size_t length_ = 0;
-  bool failed_ = false;
-};
-
-// Hands out the fuzzer's bytes a character at a time, and stops the fuzzer
-// if one is taken after `outputFailed` has become true.
-class BytesInput : public std::streambuf {
- public:
-  BytesInput(const std::uint8_t* data, std::size_t size,
-             const bool* outputFailed)
-      : data_(data), size_(size), outputFailed_(outputFailed) {}
-
- protected:
-  int underflow() override {
-    return next_ < size_ ? data_[next_] : traits_type::eof();
-  }
-  int uflow() override {
-    const int c = underflow();
-    if (c != traits_type::eof()) {
-      if (outputFailed_ != nullptr && *outputFailed_) {
-        std::abort();
-      }
-      ++next_;
-    }
-    return c;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  const bool* outputFailed_;
-  std::size_t next_ = 0;
-};
-
 // FNV-1a: spreads the failure point over the whole output.
 std::size_t hashBytes(const std::uint8_t* data, std::size_t size) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -123,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::size_t fullLength = 0;
   {
-    BytesInput inputBuffer(data, size, nullptr);
+    WatchedInput inputBuffer(reinterpret_cast<const char*>(data), size,
+                             nullptr);
     std::istream in(&inputBuffer);
     TailOutput outputBuffer;
     std::ostream out(&outputBuffer);
@@ -138,9 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const std::size_t capacity = hashBytes(data, size) % fullLength;
     FailingOutput outputBuffer(capacity);
     std::ostream out(&outputBuffer);
-    BytesInput inputBuffer(data, size, outputBuffer.failed());
+    WatchedInput inputBuffer(reinterpret_cast<const char*>(data), size,
+                             &outputBuffer);
     std::istream in(&inputBuffer);
-    if (runDialogue(in, out) != 1 || outputBuffer.length() != capacity) {
+    if (runDialogue(in, out) != 1 ||
+        outputBuffer.written().size() != capacity ||
+        inputBuffer.takenAfterFailure() != 0) {
       std::abort();
     }
   }

@@ -65,17 +65,10 @@ Console::Console(std::istream& in, std::ostream& out)
     : in_(in.rdbuf()), out_(out), streamEnded_(in_ == nullptr) {}
 
 void Console::write(const char* text) {
-  if (outputFailed_) {
-    return;
-  }
-  out_.write(text, static_cast<std::streamsize>(std::strlen(text)));
-  checkOutput();
+  put(text, static_cast<std::streamsize>(std::strlen(text)));
 }
 
 void Console::writeNumber(std::int32_t value) {
-  if (outputFailed_) {
-    return;
-  }
   // Digits are produced from the last one backwards, on the magnitude as an
   // unsigned number so that INT32_MIN needs no special case.
   char digits[kNumberTextSize];
@@ -89,8 +82,7 @@ void Console::writeNumber(std::int32_t value) {
   if (value < 0) {
     *--first = '-';
   }
-  out_.write(first, digits + sizeof(digits) - first);
-  checkOutput();
+  put(first, digits + sizeof(digits) - first);
 }
 
 void Console::endLine() {
@@ -106,19 +98,26 @@ void Console::flush() {
   checkOutput();
 }
 
+void Console::put(const char* text, std::streamsize size) {
+  if (outputFailed_) {
+    return;
+  }
+  out_.write(text, size);
+  checkOutput();
+}
+
 void Console::checkOutput() {
   if (out_.fail()) {
-    // What is left of the input is never looked at.
+    // The input counts as ended: the lookahead is dropped and the stream
+    // is never asked again.
     outputFailed_ = true;
+    streamEnded_ = true;
     aheadCount_ = 0;
   }
 }
 
 int Console::peek(int offset) {
   assert(offset >= 0 && offset < kMaxNumberLength);
-  if (outputFailed_) {
-    return kEnd;
-  }
   while (aheadCount_ <= offset && !streamEnded_) {
     const int c = in_->sbumpc();
     if (c == std::char_traits<char>::eof()) {

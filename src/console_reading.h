@@ -71,6 +71,8 @@ class Console {
   bool outputFailed() const { return outputFailed_; }
 
  private:
+  // Writes `size` characters unless the output has already failed.
+  void put(const char* text, std::streamsize size);
   // Notes a failure of the output stream, if it has failed.
   void checkOutput();
 
@@ -81,7 +83,8 @@ class Console {
   char ahead_[kMaxNumberLength];
   int aheadStart_ = 0;
   int aheadCount_ = 0;
-  // `in_` has reported its end, or there is no `in_`; it is never asked again.
+  // `in_` has reported its end, there is no `in_`, or the output has failed;
+  // `in_` is never asked again.
   bool streamEnded_;
   bool inputEnded_ = false;
   bool outputFailed_ = false;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "failing_streams.h"
+
 void PrintTo(const Thing& thing, std::ostream* os) {
   *os << "{\"" << thing.name << "\", " << thing.number << "}";
 }
@@ -128,61 +130,6 @@ TEST(RunDialogueTest, NeedsNoMemoryForAnyInput) {
   EXPECT_EQ(allocations, 0);
 }
 
-// An unbuffered output that takes the first `capacity` characters and then
-// fails, the way a full disk does.
-class FailingBuffer : public std::streambuf {
- public:
-  explicit FailingBuffer(std::size_t capacity) : capacity_(capacity) {}
-  const std::string& written() const { return written_; }
-  bool failed() const { return failed_; }
-
- protected:
-  int overflow(int c) override {
-    if (written_.size() >= capacity_ || c == traits_type::eof()) {
-      failed_ = true;
-      return traits_type::eof();
-    }
-    written_ += static_cast<char>(c);
-    return c;
-  }
-
- private:
-  std::size_t capacity_;
-  std::string written_;
-  bool failed_ = false;
-};
-
-// Input handed out a character at a time, counting the characters taken
-// once `output` has failed.
-class WatchedInput : public std::streambuf {
- public:
-  WatchedInput(const std::string& text, const FailingBuffer& output)
-      : text_(text), output_(output) {}
-  int takenAfterFailure() const { return takenAfterFailure_; }
-
- protected:
-  int underflow() override {
-    return next_ < text_.size() ? traits_type::to_int_type(text_[next_])
-                                : traits_type::eof();
-  }
-  int uflow() override {
-    const int c = underflow();
-    if (c != traits_type::eof()) {
-      ++next_;
-      if (output_.failed()) {
-        ++takenAfterFailure_;
-      }
-    }
-    return c;
-  }
-
- private:
-  const std::string& text_;
-  const FailingBuffer& output_;
-  std::size_t next_ = 0;
-  int takenAfterFailure_ = 0;
-};
-
 TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {
   const std::string kInput = "1 5 apple\n3\n2 apple\n3\n4\n";
   std::string transcript;
@@ -197,9 +144,9 @@ TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {
   // when the whole transcript fitted.
   for (std::size_t capacity = 0; capacity <= transcript.size(); ++capacity) {
     SCOPED_TRACE(capacity);
-    FailingBuffer sink(capacity);
+    FailingOutput sink(capacity);
     std::ostream out(&sink);
-    WatchedInput source(kInput, sink);
+    WatchedInput source(kInput.data(), kInput.size(), &sink);
     std::istream in(&source);
     const int status = runDialogue(in, out);
     EXPECT_EQ(status, capacity < transcript.size() ? 1 : 0);
@@ -212,7 +159,7 @@ TEST(RunDialogueTest, FailedOutputReadsNoFurtherInput) {
   const std::string kInput = "3\n3\n3\n";
   // The failure is seen when the first prompt is flushed, before any read.
   std::istringstream in(kInput);
-  FailingBuffer sink(10);
+  FailingOutput sink(10);
   std::ostream out(&sink);
   EXPECT_EQ(runDialogue(in, out), 1);
   EXPECT_EQ(in.rdbuf()->in_avail(),
