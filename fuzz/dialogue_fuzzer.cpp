@@ -71,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::size_t fullLength = 0;
   {
-    WatchedInput inputBuffer(reinterpret_cast<const char*>(data), size,
+    things::WatchedInput inputBuffer(reinterpret_cast<const char*>(data), size,
                              nullptr);
     std::istream in(&inputBuffer);
     TailOutput outputBuffer;
     std::ostream out(&outputBuffer);
-    if (runDialogue(in, out) != 0 ||
+    if (things::runDialogue(in, out) != 0 ||
         !outputBuffer.endsWith(kFarewell, kFarewellLength)) {
       std::abort();
     }
@@ -85,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   {
     // The table's construction always writes, so fullLength is never 0.
     const std::size_t capacity = hashBytes(data, size) % fullLength;
-    FailingOutput outputBuffer(capacity);
+    things::FailingOutput outputBuffer(capacity);
     std::ostream out(&outputBuffer);
-    WatchedInput inputBuffer(reinterpret_cast<const char*>(data), size,
+    things::WatchedInput inputBuffer(reinterpret_cast<const char*>(data), size,
                              &outputBuffer);
     std::istream in(&inputBuffer);
-    if (runDialogue(in, out) != 1 ||
+    if (things::runDialogue(in, out) != 1 ||
         outputBuffer.written().size() != capacity ||
         inputBuffer.takenAfterFailure() != 0) {
       std::abort();

@@ -10,6 +10,10 @@
 // White space is exactly the space, tab, newline, vertical tab, form feed and
 // carriage return, whatever the locale says.
 //
+// A read error on the input (a closed descriptor, a directory, a terminal
+// that has hung up) counts as the end of the input at that point; the
+// console remembers that the input failed.
+//
 // When the output fails (a full disk, a pipe whose reader has gone), the
 // console writes nothing more and reads no further: from then on the input
 // looks ended, so the dialogue winds up at once.
@@ -24,6 +28,8 @@
 #include <istream>
 #include <ostream>
 
+namespace things {
+
 // The longest number text a read takes: sign, base prefix and digits.
 constexpr int kMaxNumberLength = 15;
 
@@ -36,61 +42,79 @@ enum class ReadResult {
 
 class Console {
  public:
-  // Value returned by peek() when the input has no more characters, or the
-  // output has failed.
-  static constexpr int kEnd = -1;
+  // Input is taken from the stream in blocks of at most this many bytes.
+  static constexpr std::size_t kInputBlockSize = 64 * 1024;
+  // Output is handed to the stream at every flush, or earlier when this
+  // many bytes are pending.
+  static constexpr std::size_t kOutputBufferSize = 4096;
 
+  // Both streams must outlive the console. The console turns off their
+  // exceptions, so that every failure shows in the stream state instead.
   Console(std::istream& in, std::ostream& out);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Output.
   void write(const char* text);
   // Writes value in plain decimal, with a leading "-" when negative.
   void writeNumber(std::int32_t value);
   // Writes a newline and flushes.
   void endLine();
+  // Hands the pending output to the output stream and flushes it.
   void flush();
 
-  // Input cursor, for the readers below.
-  // Returns the character `offset` places ahead of the cursor as a value
-  // from 0 to 255, or kEnd when the input ends before it or the output has
-  // failed. Nothing is consumed.
-  // REQUIRES: 0 <= offset < kMaxNumberLength
-  int peek(int offset = 0);
-  // Consumes `count` characters.
-  // REQUIRES: peek(count - 1) != kEnd
-  void advance(int count = 1);
-
-  // True once a read has found the input at its end. The dialogue stops
-  // asking questions from then on.
+  // True once a read has found the input at its end, or failed. The
+  // dialogue stops asking questions from then on.
   bool inputEnded() const { return inputEnded_; }
-  void noteInputEnded() { inputEnded_ = true; }
-
+  // True once reading the input stream has failed.
+  bool inputFailed() const { return inputFailed_; }
   // True once a write or flush has failed.
   bool outputFailed() const { return outputFailed_; }
+  // How many characters of the input the readers have consumed, or the
+  // console has dropped because the output failed.
+  std::uint64_t inputConsumed() const { return taken_ - (end_ - next_); }
 
  private:
-  // Writes `size` characters unless the output has already failed.
-  void put(const char* text, std::streamsize size);
+  // The readers below work the input cursor through this class, which only
+  // console_reading.cpp defines.
+  friend class InputCursor;
+
+  // Appends `size` characters to the pending output.
+  void put(const char* text, std::size_t size);
+  // Writes the pending output to the stream, without flushing it.
+  void handOver();
   // Notes a failure of the output stream, if it has failed.
   void checkOutput();
+  // Takes more input into the block after the unconsumed characters.
+  // Returns false, and never asks the stream again, when nothing more
+  // can be read.
+  bool refill();
+  // Takes into `into` at most `room` (>= 1) characters that the stream has,
+  // waiting only when it has none yet. Returns 0 at the end of the stream or
+  // on a read error.
+  std::size_t receive(char* into, std::size_t room);
 
-  std::streambuf* in_;
+  std::istream& in_;
   std::ostream& out_;
-  // Characters taken from `in_` but not yet consumed: the lookahead that
-  // lets a failed number read leave every character of its scan in place.
-  char ahead_[kMaxNumberLength];
-  int aheadStart_ = 0;
-  int aheadCount_ = 0;
-  // `in_` has reported its end, there is no `in_`, or the output has failed;
-  // `in_` is never asked again.
-  bool streamEnded_;
+
+  // block_[next_, end_) is input taken from `in_` but not yet consumed.
+  char block_[kInputBlockSize];
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  // Characters taken from `in_` in all.
+  std::uint64_t taken_ = 0;
+  // `in_` has ended or failed, or the output has failed: `in_` is never
+  // asked again.
+  bool streamDone_ = false;
   bool inputEnded_ = false;
+  bool inputFailed_ = false;
+
+  // pending_[0, pendingSize_) is output not yet handed to `out_`.
+  char pending_[kOutputBufferSize];
+  std::size_t pendingSize_ = 0;
   bool outputFailed_ = false;
 };
 
-// Reads a whole number: skips white space, then scans at most
+// Reads a whole number: flushes, skips white space, then scans at most
 // kMaxNumberLength characters: an optional "+" or "-", then digits of the
 // base. A leading "0x" or "0X" makes the number hexadecimal, any other
 // leading "0" makes it octal; otherwise it is decimal. The scan ends at the
@@ -103,9 +127,9 @@ class Console {
 // but white space was left. On failure `value` is unchanged.
 ReadResult readNumber(Console& console, std::int32_t& value);
 
-// Reads a word: skips white space, then consumes every character up to the
-// next white space or the end of input. The white space after the word stays
-// in the input.
+// Reads a word: flushes, skips white space, then consumes every character up
+// to the next white space or the end of input. The white space after the
+// word stays in the input.
 //
 // Returns kOk and stores the word, terminated, in `word`. Returns kTooLong
 // when the word has `size` characters or more: the whole word is consumed
@@ -117,5 +141,7 @@ ReadResult readWord(Console& console, char* word, std::size_t size);
 // Consumes the rest of the current line, its newline included, or the rest
 // of the input when no newline follows.
 void skipRestOfLine(Console& console);
+
+}  // namespace things
 
 #endif  // THINGS_CONSOLE_READING_H_

@@ -9,5 +9,7 @@ int main() {
   // Unsynchronised streams read and write in blocks rather than a character
   // at a time; the dialogue flushes wherever output must be seen.
   std::ios_base::sync_with_stdio(false);
-  return runDialogue(std::cin, std::cout);
+  // The console flushes before every read itself.
+  std::cin.tie(nullptr);
+  return things::runDialogue(std::cin, std::cout);
 }

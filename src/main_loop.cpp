@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace things {
+
 namespace {
 
 constexpr char kMenu[] =
@@ -57,7 +59,7 @@ int runDialogue(std::istream& in, std::ostream& out) {
   }
   console.write("\n\nThank you and goodbye\n");
   console.flush();
-  return console.outputFailed() ? 1 : 0;
+  return console.inputFailed() || console.outputFailed() ? 1 : 0;
 }
 
 int getChoice(Console& console) {
@@ -103,7 +105,7 @@ void displaySelectedThing(Console& console, const Thing things[],
   }
   if (result == ReadResult::kTooLong) {
     // No thing can have such a name.
-    console.write(kNameTooLongMessage);
+    writeNameTooLong(console);
     return;
   }
   for (int i = 0; i < thingCount; ++i) {
@@ -140,3 +142,5 @@ void sortThingsByName(Thing things[], int count) {
     }
   }
 }
+
+}  // namespace things

@@ -12,13 +12,16 @@
 #include "console_reading.h"
 #include "thing.h"
 
+namespace things {
+
 // The menu choice that ends the dialogue.
 constexpr int kQuitChoice = 4;
 
 // Runs the whole dialogue, from the construction of the table to the
 // farewell, which is written after choice 4 and also when the input ends.
-// Returns the exit status of the program: 0, or 1 when the output failed,
-// in which case the dialogue ends at the first failed write or flush.
+// Returns the exit status of the program: 0, or 1 when the input or the
+// output failed. A read error counts as the end of the input at that point;
+// a failed write or flush ends the dialogue at once.
 int runDialogue(std::istream& in, std::ostream& out);
 
 // Shows the menu and reads choices until one from 1 to 4 is given. Returns
@@ -37,5 +40,7 @@ void listAndSortThings(Console& console, Thing things[], int thingCount);
 // first of the greatest names to the end of the unsorted range, so things
 // with equal names may change their order.
 void sortThingsByName(Thing things[], int count);
+
+}  // namespace things
 
 #endif  // THINGS_MAIN_LOOP_H_

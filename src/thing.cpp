@@ -1,6 +1,9 @@
 #include "thing.h"
 
+#include <cstdint>
 #include <cstring>
+
+namespace things {
 
 namespace {
 
@@ -30,7 +33,7 @@ void Thing::enterData(Console& console) {
     if (result != ReadResult::kTooLong) {
       return;
     }
-    console.write(kNameTooLongMessage);
+    writeNameTooLong(console);
   }
 }
 
@@ -48,3 +51,11 @@ bool Thing::hasName(const char* word) const {
 int compareByName(const Thing& a, const Thing& b) {
   return compareNames(a.name, b.name);
 }
+
+void writeNameTooLong(Console& console) {
+  console.write("\nSorry, a name can have at most ");
+  console.writeNumber(static_cast<std::int32_t>(kNameSize - 1));
+  console.write(" characters");
+}
+
+}  // namespace things

@@ -9,16 +9,17 @@
 
 #include "console_reading.h"
 
+namespace things {
+
 // How many things the table holds.
 constexpr int kMaxThings = 3;
 // Size of every name buffer, terminator included: a name has at most
 // kNameSize - 1 characters.
 constexpr std::size_t kNameSize = 20;
 
-// Written when a word given as a name does not fit a name buffer.
-inline constexpr char kNameTooLongMessage[] =
-    "\nSorry, a name can have at most 19 characters";
-static_assert(kNameSize - 1 == 19, "kNameTooLongMessage names the limit");
+// Writes the message for a word that does not fit a name buffer, which
+// names the limit: "\nSorry, a name can have at most 19 characters".
+void writeNameTooLong(Console& console);
 
 struct Thing {
   // Writes "\nIn the constructor"; the name starts as a single space and the
@@ -42,5 +43,7 @@ struct Thing {
 // that is a prefix of the other comes first. Returns a negative number, zero
 // or a positive number as `a` comes before, with, or after `b`.
 int compareByName(const Thing& a, const Thing& b);
+
+}  // namespace things
 
 #endif  // THINGS_THING_H_

@@ -17,11 +17,15 @@ ChildProcess::ChildProcess(const std::string& path,
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
   int outPipe[2] = {-1, -1};
   int inPipe[2] = {-1, -1};
-  const bool inputPiped = streams.inputFd < 0 && streams.inputPath.empty();
+  int errPipe[2] = {-1, -1};
+  const bool inputPiped = streams.inputFd < 0 && streams.inputPath.empty() &&
+                          !streams.closedInput;
   const bool outputPiped = streams.outputPath.empty();
   if ((outputPiped && pipe2(outPipe, O_CLOEXEC) != 0) ||
-      (inputPiped && pipe2(inPipe, O_CLOEXEC) != 0)) {
-    for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1]}) {
+      (inputPiped && pipe2(inPipe, O_CLOEXEC) != 0) ||
+      pipe2(errPipe, O_CLOEXEC) != 0) {
+    for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1], errPipe[0],
+                   errPipe[1]}) {
       if (fd >= 0) {
         close(fd);
       }
@@ -30,7 +34,9 @@ ChildProcess::ChildProcess(const std::string& path,
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (inputPiped) {
+  if (streams.closedInput) {
+    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  } else if (inputPiped) {
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
   } else if (streams.inputFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, streams.inputFd, STDIN_FILENO);
@@ -44,11 +50,21 @@ ChildProcess::ChildProcess(const std::string& path,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
                                      streams.outputPath.c_str(), O_WRONLY, 0);
   }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (streams.newSession) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  }
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) {
+  if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv, environ) !=
+      0) {
     pid_ = -1;
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  close(errPipe[1]);
+  errorFd_ = errPipe[0];
   if (outputPiped) {
     close(outPipe[1]);
     outputFd_ = outPipe[0];
@@ -62,6 +78,9 @@ ChildProcess::ChildProcess(const std::string& path,
 ChildProcess::~ChildProcess() {
   closeInput();
   closeOutput();
+  if (errorFd_ >= 0) {
+    close(errorFd_);
+  }
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -164,4 +183,25 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return -1;
+}
+
+std::string ChildProcess::errors() {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    // Bounded, in case the child handed its standard error on.
+    pollfd p = {errorFd_, POLLIN, 0};
+    if (errorFd_ < 0 || poll(&p, 1, 1000) <= 0) {
+      break;
+    }
+    const ssize_t n = read(errorFd_, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
 }

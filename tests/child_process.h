@@ -20,6 +20,11 @@ struct ChildStreams {
   // The file that is its output, or, when empty, a pipe read by readUntil()
   // and readToEnd().
   std::string outputPath;
+  // Starts the child with no standard input at all.
+  bool closedInput = false;
+  // Starts the child as the leader of a new session, so that a terminal
+  // given as inputPath becomes its controlling terminal.
+  bool newSession = false;
 };
 
 class ChildProcess {
@@ -29,7 +34,7 @@ class ChildProcess {
   // Starts `path`. Its standard input is the file `inputPath`, or a pipe fed
   // by send() when `inputPath` is empty; its output is a pipe.
   ChildProcess(const std::string& path, const std::string& inputPath)
-      : ChildProcess(path, ChildStreams{inputPath, -1, ""}) {}
+      : ChildProcess(path, ChildStreams{inputPath, -1, "", false, false}) {}
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -51,6 +56,8 @@ class ChildProcess {
   bool readToEnd(std::chrono::milliseconds timeout);
   // Everything the child has written so far.
   const std::string& output() const { return output_; }
+  // Everything the child wrote to its standard error, once it has exited.
+  std::string errors();
 
   // Waits for the child to exit and returns its exit status, or -1 if it did
   // not exit normally within `timeout` (it is then killed).
@@ -64,6 +71,7 @@ class ChildProcess {
   pid_t pid_ = -1;
   int inputFd_ = -1;
   int outputFd_ = -1;
+  int errorFd_ = -1;
   std::string output_;
 };
 

@@ -7,6 +7,11 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+
+#include "failing_streams.h"
+
+namespace things {
 
 void PrintTo(ReadResult result, std::ostream* os) {
   switch (result) {
@@ -27,21 +32,20 @@ void PrintTo(ReadResult result, std::ostream* os) {
 
 namespace {
 
-// Consumes and returns everything the console has not consumed yet, the
-// reader's own lookahead included.
-std::string rest(Console& console) {
-  std::string text;
-  for (int c = console.peek(); c != Console::kEnd; c = console.peek()) {
-    text += static_cast<char>(c);
-    console.advance();
-  }
-  return text;
+// What the readers of `console` have left of `input`.
+std::string rest(const Console& console, const std::string& input) {
+  return input.substr(static_cast<std::size_t>(console.inputConsumed()));
 }
 
 // A console over a fixed input; output is kept for inspection.
 class ConsoleFixture : public ::testing::Test {
  protected:
-  void setInput(const std::string& text) { in_.str(text); }
+  void setInput(const std::string& text) {
+    input_ = text;
+    in_.str(text);
+  }
+  std::string rest() const { return things::rest(console_, input_); }
+  std::string input_;
   std::istringstream in_;
   std::ostringstream out_;
   Console console_{in_, out_};
@@ -118,7 +122,51 @@ TEST(ReadNumberTest, FollowsTheNumberRules) {
     EXPECT_EQ(readNumber(console, value), c.result);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(console.inputEnded(), c.result == ReadResult::kEndOfInput);
-    EXPECT_EQ(rest(console), c.rest);
+    EXPECT_EQ(rest(console, c.input), c.rest);
+  }
+}
+
+TEST(ReadNumberTest, TakesEveryDigitOfItsBaseAndStopsJustOutside) {
+  const NumberCase kCases[] = {
+      // Every digit value of every base.
+      {"1234567890", ReadResult::kOk, 1234567890, ""},
+      {"01234567", ReadResult::kOk, 01234567, ""},
+      {"0x01234567", ReadResult::kOk, 0x1234567, ""},
+      {"0x89abcde", ReadResult::kOk, 0x89abcde, ""},
+      {"0X9ABCDEF", ReadResult::kOk, 0x9abcdef, ""},
+      // The characters on either side of each digit range end the scan.
+      {"9/", ReadResult::kOk, 9, "/"},
+      {"9:", ReadResult::kOk, 9, ":"},
+      {"07/", ReadResult::kOk, 7, "/"},
+      {"078", ReadResult::kOk, 7, "8"},
+      {"079", ReadResult::kOk, 7, "9"},
+      {"0xf/", ReadResult::kOk, 15, "/"},
+      {"0x9:", ReadResult::kOk, 9, ":"},
+      {"0xA@", ReadResult::kOk, 10, "@"},
+      {"0xFG", ReadResult::kOk, 15, "G"},
+      {"0xa`", ReadResult::kOk, 10, "`"},
+      {"0xfg", ReadResult::kOk, 15, "g"},
+      {"9@", ReadResult::kOk, 9, "@"},
+      {"9a", ReadResult::kOk, 9, "a"},
+      // A prefix followed by one of them is no number at all.
+      {"0x/", ReadResult::kNotANumber, kUnchanged, "0x/"},
+      {"0x:", ReadResult::kNotANumber, kUnchanged, "0x:"},
+      {"0x@", ReadResult::kNotANumber, kUnchanged, "0x@"},
+      {"0xG", ReadResult::kNotANumber, kUnchanged, "0xG"},
+      {"0x`", ReadResult::kNotANumber, kUnchanged, "0x`"},
+      {"0xg", ReadResult::kNotANumber, kUnchanged, "0xg"},
+      {"/1", ReadResult::kNotANumber, kUnchanged, "/1"},
+      {":1", ReadResult::kNotANumber, kUnchanged, ":1"},
+  };
+  for (const NumberCase& c : kCases) {
+    SCOPED_TRACE("input: \"" + c.input + "\"");
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    Console console(in, out);
+    std::int32_t value = kUnchanged;
+    EXPECT_EQ(readNumber(console, value), c.result);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(rest(console, c.input), c.rest);
   }
 }
 
@@ -128,7 +176,7 @@ TEST_F(ConsoleFixture, FailedNumberReadCanBeRepeated) {
   EXPECT_EQ(readNumber(console_, value), ReadResult::kNotANumber);
   EXPECT_EQ(readNumber(console_, value), ReadResult::kNotANumber);
   EXPECT_EQ(value, kUnchanged);
-  EXPECT_EQ(rest(console_), "-0x\n");
+  EXPECT_EQ(rest(), "-0x\n");
 }
 
 TEST_F(ConsoleFixture, NumbersAndWordsFollowEachOther) {
@@ -186,7 +234,7 @@ TEST(ReadWordTest, TakesOneWordOfAtMost19Characters) {
     EXPECT_EQ(readWord(console, word, sizeof(word)), c.result);
     EXPECT_EQ(std::string(word), c.word);
     EXPECT_EQ(console.inputEnded(), c.result == ReadResult::kEndOfInput);
-    EXPECT_EQ(rest(console), c.rest);
+    EXPECT_EQ(rest(console, c.input), c.rest);
   }
 }
 
@@ -201,7 +249,7 @@ TEST_F(ConsoleFixture, LongWordWritesNothingPastTheBuffer) {
             ReadResult::kTooLong);
   EXPECT_EQ(std::string(buffer.guard, sizeof(buffer.guard)),
             std::string(sizeof(buffer.guard), '#'));
-  EXPECT_EQ(rest(console_), "\nnext");
+  EXPECT_EQ(rest(), "\nnext");
 }
 
 TEST(SkipRestOfLineTest, ConsumesThroughTheNewline) {
@@ -218,7 +266,7 @@ TEST(SkipRestOfLineTest, ConsumesThroughTheNewline) {
     Console console(in, out);
     skipRestOfLine(console);
     EXPECT_FALSE(console.inputEnded());
-    EXPECT_EQ(rest(console), expectedRest);
+    EXPECT_EQ(rest(console, input), expectedRest);
   }
 }
 
@@ -236,6 +284,7 @@ TEST(WriteNumberTest, WritesPlainDecimal) {
     std::ostringstream out;
     Console console(in, out);
     console.writeNumber(value);
+    console.flush();
     EXPECT_EQ(out.str(), text);
   }
 }
@@ -271,4 +320,191 @@ TEST(ConsoleOutputTest, EveryReadAndEndOfLineFlushes) {
   EXPECT_EQ(recorder.flushed, "number: word: heading: \n");
 }
 
+
+// Input that ends exactly `before` characters into the second block, with
+// white space filling everything in front of `text`.
+std::string acrossBlocks(const std::string& text, std::size_t before) {
+  return std::string(Console::kInputBlockSize - before, ' ') + text;
+}
+
+TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
+  const std::string fifteen = "-00000000000001";  // a full-length scan
+  ASSERT_EQ(fifteen.size(), static_cast<std::size_t>(kMaxNumberLength));
+  // Every split of each text between the first block and the next, with
+  // the stream handing over everything at once or a few characters at a
+  // time.
+  for (const std::size_t piece : {std::string::npos, std::size_t{7}}) {
+    for (std::size_t before = 1; before <= fifteen.size(); ++before) {
+      SCOPED_TRACE("piece " + std::to_string(piece) + ", split " +
+                   std::to_string(before));
+      const std::string input = acrossBlocks(fifteen + "2 -0x7fffffffg " +
+                                                 "0xg word" + " \n+",
+                                             before);
+      FailingInput source(input, input.size(), piece);
+      std::istream in(&source);
+      std::ostringstream out;
+      Console console(in, out);
+      std::int32_t value = 0;
+      char word[20];
+      EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
+      EXPECT_EQ(value, -1);
+      EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
+      EXPECT_EQ(value, 2);
+      EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
+      EXPECT_EQ(value, INT32_MIN + 1);
+      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+      EXPECT_STREQ(word, "g");
+      EXPECT_EQ(readNumber(console, value), ReadResult::kNotANumber);
+      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+      EXPECT_STREQ(word, "0xg");
+      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+      EXPECT_STREQ(word, "word");
+      skipRestOfLine(console);
+      EXPECT_EQ(rest(console, input), "+");
+      // The scan of "+" runs into the read error that follows it.
+      EXPECT_EQ(readNumber(console, value), ReadResult::kNotANumber);
+      EXPECT_TRUE(console.inputFailed());
+    }
+  }
+}
+
+TEST(BlockBoundaryTest, RunsLongerThanABlockAreReadToTheirEnd) {
+  const std::size_t kLong = 3 * Console::kInputBlockSize + 5;
+  const std::string input = std::string(kLong, ' ') + "\t" +
+                            std::string(kLong, 'w') + " 17 short " +
+                            std::string(kLong, 'x') + "\nnext";
+  std::istringstream in(input);
+  std::ostringstream out;
+  Console console(in, out);
+  char word[20];
+  std::int32_t value = 0;
+  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kTooLong);
+  EXPECT_EQ(rest(console, input).substr(0, 4), " 17 ");
+  EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
+  EXPECT_EQ(value, 17);
+  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+  EXPECT_STREQ(word, "short");
+  skipRestOfLine(console);
+  EXPECT_EQ(rest(console, input), "next");
+}
+
+TEST(NulByteTest, IsAnOrdinaryCharacterOfAWord) {
+  using namespace std::string_literals;
+  const std::string input = "ab\0cd 0123456789\0abcdefghi\n\0 7"s;
+  std::istringstream in(input);
+  std::ostringstream out;
+  Console console(in, out);
+  char word[20];
+  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+  EXPECT_EQ(std::string(word, 6), "ab\0cd\0"s);
+  // It counts towards the 19 characters a word may have.
+  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kTooLong);
+  std::int32_t value = 0;
+  EXPECT_EQ(readNumber(console, value), ReadResult::kNotANumber);
+  EXPECT_EQ(rest(console, input), "\0 7"s);
+  skipRestOfLine(console);
+  EXPECT_FALSE(console.inputEnded());
+}
+
+// How the readers see a read error: as the end of the input at that point,
+// with the failure remembered.
+TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
+  struct {
+    std::string input;
+    std::size_t failAt;
+    std::int32_t value;  // from the first readNumber, kUnchanged if none
+    ReadResult second;   // the result of a readWord after it
+  } const kCases[] = {
+      {"", 0, kUnchanged, ReadResult::kEndOfInput},
+      {"   ", 3, kUnchanged, ReadResult::kEndOfInput},
+      {"12 apple", 2, 12, ReadResult::kEndOfInput},
+      {"12 apple", 1, 1, ReadResult::kEndOfInput},
+      {"12 apple", 5, 12, ReadResult::kOk},
+      {"0x1f", 2, kUnchanged, ReadResult::kOk},  // "0x" is left for the word
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t piece : {std::string::npos, std::size_t{1}}) {
+      SCOPED_TRACE(c.input.substr(0, c.failAt) + " | piece " +
+                   std::to_string(piece));
+      FailingInput source(c.input, c.failAt, piece);
+      std::istream in(&source);
+      std::ostringstream out;
+      Console console(in, out);
+      std::int32_t value = kUnchanged;
+      readNumber(console, value);
+      EXPECT_EQ(value, c.value);
+      char word[20];
+      EXPECT_EQ(readWord(console, word, sizeof(word)), c.second);
+      EXPECT_EQ(readWord(console, word, sizeof(word)),
+                ReadResult::kEndOfInput);
+      EXPECT_TRUE(console.inputEnded());
+      EXPECT_TRUE(console.inputFailed());
+      EXPECT_EQ(console.inputConsumed(), c.failAt);
+    }
+  }
+}
+
+TEST(ReadErrorTest, AStreamWithoutABufferHasFailed) {
+  std::istream in(nullptr);
+  std::ostringstream out;
+  Console console(in, out);
+  std::int32_t value = 0;
+  EXPECT_EQ(readNumber(console, value), ReadResult::kEndOfInput);
+  EXPECT_TRUE(console.inputFailed());
+}
+
+TEST(ReadErrorTest, AnInputThatEndsHasNotFailed) {
+  std::istringstream in("4");
+  std::ostringstream out;
+  Console console(in, out);
+  std::int32_t value = 0;
+  EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
+  EXPECT_EQ(readNumber(console, value), ReadResult::kEndOfInput);
+  EXPECT_FALSE(console.inputFailed());
+}
+
+// An output buffer that counts the calls that hand it text (the stream's
+// write() makes one each) and the flushes.
+class CallCounter : public std::stringbuf {
+ public:
+  int writes = 0;
+  int syncs = 0;
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    ++writes;
+    return std::stringbuf::xsputn(text, n);
+  }
+  int sync() override {
+    ++syncs;
+    return 0;
+  }
+};
+
+TEST(ConsoleOutputTest, HandsOverOutputOnceForEachFlush) {
+  CallCounter counter;
+  std::ostream out(&counter);
+  std::istringstream in;
+  Console console(in, out);
+  console.write("one ");
+  console.writeNumber(-2);
+  console.write(" three");
+  EXPECT_EQ(counter.writes, 0);
+  console.flush();
+  EXPECT_EQ(counter.writes, 1);
+  EXPECT_EQ(counter.syncs, 1);
+  EXPECT_EQ(counter.str(), "one -2 three");
+
+  // More than the console holds is handed over early, in whole buffers.
+  const std::string big(2 * Console::kOutputBufferSize + 1, 'b');
+  console.write(big.c_str());
+  EXPECT_EQ(counter.writes, 3);
+  EXPECT_EQ(counter.syncs, 1);
+  console.endLine();
+  EXPECT_EQ(counter.writes, 4);
+  EXPECT_EQ(counter.syncs, 2);
+  EXPECT_EQ(counter.str(), "one -2 three" + big + "\n");
+}
+
 }  // namespace
+}  // namespace things

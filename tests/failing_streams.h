@@ -1,12 +1,15 @@
-// Stream buffers for driving the dialogue with output that fails, shared by
-// the unit tests and the fuzzer.
+// Stream buffers for driving the dialogue with input or output that fails,
+// shared by the unit tests and the fuzzer.
 
 #ifndef THINGS_TESTS_FAILING_STREAMS_H_
 #define THINGS_TESTS_FAILING_STREAMS_H_
 
 #include <cstddef>
+#include <ios>
 #include <streambuf>
 #include <string>
+
+namespace things {
 
 // An unbuffered output that takes the first `capacity` characters and then
 // fails, the way a full disk does.
@@ -63,5 +66,42 @@ class WatchedInput : public std::streambuf {
   std::size_t next_ = 0;
   int takenAfterFailure_ = 0;
 };
+
+// Input that delivers the first `failAt` characters of `data` and then
+// fails, the way a read error does: its stream is left bad, not at its end.
+// The characters come in pieces of at most `piece`, as a terminal delivers
+// what has been typed, and the buffer never tells in advance how many have
+// arrived.
+class FailingInput : public std::streambuf {
+ public:
+  FailingInput(const std::string& data, std::size_t failAt,
+               std::size_t piece = std::string::npos)
+      : data_(data, 0, failAt), piece_(piece == 0 ? 1 : piece) {}
+
+ protected:
+  int underflow() override {
+    if (gptr() != egptr()) {
+      return traits_type::to_int_type(*gptr());
+    }
+    if (next_ >= data_.size()) {
+      // A file buffer reports a failed read this way; the stream layer
+      // turns it into the stream's bad state.
+      throw std::ios_base::failure("read error");
+    }
+    const std::size_t count =
+        data_.size() - next_ < piece_ ? data_.size() - next_ : piece_;
+    char* first = &data_[next_];
+    setg(first, first, first + count);
+    next_ += count;
+    return traits_type::to_int_type(*first);
+  }
+
+ private:
+  std::string data_;
+  std::size_t piece_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace things
 
 #endif  // THINGS_TESTS_FAILING_STREAMS_H_

@@ -10,13 +10,18 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failing_streams.h"
 
+namespace things {
+
 void PrintTo(const Thing& thing, std::ostream* os) {
   *os << "{\"" << thing.name << "\", " << thing.number << "}";
 }
+
+}  // namespace things
 
 namespace {
 
@@ -39,6 +44,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 
+namespace things {
 namespace {
 
 void setName(Thing& thing, const char* name) {
@@ -155,6 +161,47 @@ TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {
   }
 }
 
+// The transcript and exit status of a whole dialogue on `input`.
+std::pair<std::string, int> transcriptOf(std::istream& in) {
+  std::ostringstream out;
+  const int status = runDialogue(in, out);
+  return {out.str(), status};
+}
+
+TEST(RunDialogueTest, ReadErrorEndsTheDialogueLikeTheEndOfInput) {
+  const std::string kInputs[] = {
+      "1 5 apple\n3\n2 apple\n2 pear\n4\n",
+      "1\n-0x1f\nfig\n1 x\n7 " + std::string(25, 'n') + " b\n3\n9\n4\n",
+      "1 2 c 1 3 b 1 1 a 1\n3\n2 zz\n",
+  };
+  for (const std::string& input : kInputs) {
+    // A dialogue that has read its final "4" and the newline after it asks
+    // for nothing more, so it never meets a failure behind them.
+    const std::size_t quitAt =
+        input.size() >= 2 && input.compare(input.size() - 2, 2, "4\n") == 0
+            ? input.size()
+            : std::string::npos;
+    // At every offset, with the input arriving all at once and in small
+    // pieces: the output is what the input up to there gives when it ends,
+    // and the status tells of the failure.
+    for (std::size_t failAt = 0; failAt <= input.size(); ++failAt) {
+      std::istringstream prefix(input.substr(0, failAt));
+      const auto [expected, endStatus] = transcriptOf(prefix);
+      ASSERT_EQ(endStatus, 0);
+      for (const std::size_t piece : {std::string::npos, std::size_t{1},
+                                      std::size_t{4}}) {
+        SCOPED_TRACE("fails after \"" + input.substr(0, failAt) +
+                     "\", piece " + std::to_string(piece));
+        FailingInput source(input, failAt, piece);
+        std::istream in(&source);
+        const auto [transcript, status] = transcriptOf(in);
+        EXPECT_EQ(status, failAt < quitAt ? 1 : 0);
+        EXPECT_EQ(transcript, expected);
+      }
+    }
+  }
+}
+
 TEST(RunDialogueTest, FailedOutputReadsNoFurtherInput) {
   const std::string kInput = "3\n3\n3\n";
   // The failure is seen when the first prompt is flushed, before any read.
@@ -167,3 +214,4 @@ TEST(RunDialogueTest, FailedOutputReadsNoFurtherInput) {
 }
 
 }  // namespace
+}  // namespace things

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+namespace things {
 namespace {
 
 // A console whose output is kept, for building and inspecting things.
@@ -19,6 +20,7 @@ class ThingFixture : public ::testing::Test {
     return thing;
   }
   std::string takeOutput() {
+    console_.flush();
     std::string text = out_.str();
     out_.str("");
     return text;
@@ -88,3 +90,4 @@ TEST_F(ThingFixture, HasNameMatchesExactly) {
 }
 
 }  // namespace
+}  // namespace things

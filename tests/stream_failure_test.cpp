@@ -1,0 +1,228 @@
+// Runs the built program on standard streams that fail. Input that cannot
+// be read ends the dialogue as if the input had ended there; output that
+// cannot be written stops it at once, however much input is still waiting.
+// Either way the exit status is 1, and nothing is written to standard
+// error.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "child_process.h"
+
+namespace {
+
+constexpr std::chrono::seconds kTimeout{10};
+
+const std::string kMenu =
+    "\n"
+    "\n***************************************************"
+    "\n* Choices are:                                    *"
+    "\n*    1) Enter data of next thing in array         *"
+    "\n*    2) Display data of selected thing in array   *"
+    "\n*    3) List and sort thing in array              *"
+    "\n*    4) Quit the program                          *"
+    "\n*                                                 *"
+    "\n* Please enter your choice now.                   *"
+    "\n***************************************************"
+    "\n";
+const std::string kStart =
+    "\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu;
+const std::string kFarewell = "\n\nThank you and goodbye\n";
+
+// What the program writes for `input` followed by the end of input.
+std::string transcriptOf(const std::string& input) {
+  ChildProcess things(THINGS_BINARY, "");
+  if (!things.started()) {
+    return "(not started)";
+  }
+  things.send(input);
+  things.closeInput();
+  things.readToEnd(kTimeout);
+  things.wait(kTimeout);
+  return things.output();
+}
+
+struct UnreadableInputCase {
+  const char* what;
+  ChildStreams streams;
+};
+
+TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
+  ChildStreams closed;
+  closed.closedInput = true;
+  ChildStreams directory;
+  directory.inputPath = "/";
+  for (const UnreadableInputCase& c :
+       {UnreadableInputCase{"closed", closed},
+        UnreadableInputCase{"a directory", directory}}) {
+    SCOPED_TRACE(c.what);
+    ChildProcess things(THINGS_BINARY, c.streams);
+    ASSERT_TRUE(things.started());
+    EXPECT_TRUE(things.readToEnd(kTimeout));
+    EXPECT_EQ(things.wait(kTimeout), 1);
+    EXPECT_EQ(things.output(), kStart + kFarewell);
+    EXPECT_EQ(things.errors(), "");
+  }
+}
+
+// A pseudo-terminal pair: the test holds the controlling side and the
+// program reads the terminal side.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ >= 0 && (grantpt(fd_) != 0 || unlockpt(fd_) != 0)) {
+      hangUp();
+    }
+  }
+  ~PseudoTerminal() { hangUp(); }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  bool ready() const { return fd_ >= 0; }
+  std::string terminalPath() const {
+    const char* name = ptsname(fd_);
+    return name == nullptr ? "" : name;
+  }
+  // Types `text` at the terminal.
+  bool type(const std::string& text) const {
+    return write(fd_, text.data(), text.size()) ==
+           static_cast<ssize_t>(text.size());
+  }
+  // Closes the controlling side: the terminal hangs up.
+  void hangUp() {
+    if (fd_ >= 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
+  const std::string typed = "1 42 apple\n2 apple\n";
+  const std::string expected = transcriptOf(typed);
+  ASSERT_EQ(expected.substr(expected.size() - kFarewell.size()), kFarewell);
+
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  ChildStreams streams;
+  streams.inputPath = terminal.terminalPath();
+  streams.newSession = true;
+  // The hang-up sends SIGHUP to the program, which here ignores it and
+  // sees only its failing reads. The child inherits the ignored signal.
+  const auto previous = std::signal(SIGHUP, SIG_IGN);
+  ChildProcess things(THINGS_BINARY, streams);
+  static_cast<void>(std::signal(SIGHUP, previous));
+  ASSERT_TRUE(things.started());
+  ASSERT_TRUE(terminal.type(typed));
+  ASSERT_TRUE(things.readUntil(
+      expected.substr(0, expected.size() - kFarewell.size()), kTimeout))
+      << things.output();
+  terminal.hangUp();
+  EXPECT_TRUE(things.readToEnd(kTimeout));
+  EXPECT_EQ(things.wait(kTimeout), 1);
+  EXPECT_EQ(things.output(), expected);
+  EXPECT_EQ(things.errors(), "");
+}
+
+// A file of `repeats` listing commands, like `yes 3`, open for reading.
+class ListingCommandsFile {
+ public:
+  explicit ListingCommandsFile(int repeats) {
+    char path[] = "/tmp/things_output_failure_XXXXXX";
+    fd_ = mkostemp(path, O_CLOEXEC);
+    if (fd_ < 0) {
+      return;
+    }
+    unlink(path);
+    std::string commands;
+    for (int i = 0; i < repeats; ++i) {
+      commands += "3\n";
+    }
+    size_ = static_cast<off_t>(commands.size());
+    if (pwrite(fd_, commands.data(), commands.size(), 0) != size_) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ListingCommandsFile() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  ListingCommandsFile(const ListingCommandsFile&) = delete;
+  ListingCommandsFile& operator=(const ListingCommandsFile&) = delete;
+
+  int fd() const { return fd_; }
+  off_t size() const { return size_; }
+  // How far the child, which shares the descriptor, has read.
+  off_t offset() const { return lseek(fd_, 0, SEEK_CUR); }
+
+ private:
+  int fd_ = -1;
+  off_t size_ = 0;
+};
+
+TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
+  ListingCommandsFile input(500000);
+  ASSERT_GE(input.fd(), 0);
+  ChildStreams streams;
+  streams.inputFd = input.fd();
+  streams.outputPath = "/dev/full";
+  ChildProcess things(THINGS_BINARY, streams);
+  ASSERT_TRUE(things.started());
+  EXPECT_EQ(things.wait(kTimeout), 1);
+  // The first prompt could not be shown, so no answer was read.
+  EXPECT_EQ(input.offset(), 0);
+}
+
+TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
+  ChildProcess things(THINGS_BINARY, "");
+  ASSERT_TRUE(things.started());
+  things.closeOutput();
+  // The child may be gone before all of this arrives.
+  things.send(std::string(100000, '3') + "\n");
+  things.closeInput();
+  EXPECT_EQ(things.wait(kTimeout), 1);
+}
+
+TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
+  ChildProcess things(THINGS_BINARY, "");
+  ASSERT_TRUE(things.started());
+  ASSERT_TRUE(things.readUntil(kStart, kTimeout));
+  // Everything up to the last menu has been read; only the farewell is
+  // left to write, into a pipe whose reader has gone.
+  things.closeOutput();
+  things.send("4\n");
+  things.closeInput();
+  EXPECT_EQ(things.wait(kTimeout), 1);
+  EXPECT_EQ(things.errors(), "");
+}
+
+TEST(OutputFailureTest, NormalEndsHaveStatusZero) {
+  for (const char* input : {"3\n4\n", "3\n"}) {
+    SCOPED_TRACE(input);
+    ChildProcess things(THINGS_BINARY, "");
+    ASSERT_TRUE(things.started());
+    things.send(input);
+    things.closeInput();
+    EXPECT_TRUE(things.readToEnd(kTimeout));
+    EXPECT_EQ(things.wait(kTimeout), 0);
+    EXPECT_NE(things.output().find(kFarewell), std::string::npos);
+    EXPECT_EQ(things.errors(), "");
+  }
+}
+
+}  // namespace
