@@ -1,6 +1,7 @@
 #include "console_reading.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,20 +25,70 @@ constexpr bool isWhiteSpace(char c) {
   }
 }
 
+// Long runs are scanned eight characters at a time. Every white space
+// character is at most ' ', so a group with no byte below '!' holds none;
+// that test and the one for a group of spaces are the same whatever the
+// byte order.
+using Group = std::uint64_t;
+constexpr Group kEveryByte = ~Group{0} / 0xff;  // 0x0101...01
+
+Group loadGroup(const char* p) {
+  Group group;
+  std::memcpy(&group, p, sizeof(group));
+  return group;
+}
+
+// True when some byte of `group` is below '!'. The subtraction borrows into
+// a byte's top bit only through a byte below '!'; bytes of 0x80 and above
+// are masked out by ~group.
+constexpr bool hasByteBelowExclamationMark(Group group) {
+  return ((group - kEveryByte * '!') & ~group & (kEveryByte * 0x80)) != 0;
+}
+
 // The first white space character in [first, last), or last.
 const char* findWhiteSpace(const char* first, const char* last) {
-  while (first != last && !isWhiteSpace(*first)) {
-    ++first;
+  for (;;) {
+    while (last - first >= static_cast<std::ptrdiff_t>(sizeof(Group)) &&
+           !hasByteBelowExclamationMark(loadGroup(first))) {
+      first += sizeof(Group);
+    }
+    // The group that stopped the fast scan, or the last few characters.
+    const char* groupEnd =
+        last - first >= static_cast<std::ptrdiff_t>(sizeof(Group))
+            ? first + sizeof(Group)
+            : last;
+    for (; first != groupEnd; ++first) {
+      if (isWhiteSpace(*first)) {
+        return first;
+      }
+    }
+    if (first == last) {
+      return last;
+    }
   }
-  return first;
 }
 
 // The first character in [first, last) that is not white space, or last.
 const char* skipWhiteSpaceIn(const char* first, const char* last) {
-  while (first != last && isWhiteSpace(*first)) {
-    ++first;
+  constexpr Group kSpaces = kEveryByte * ' ';
+  for (;;) {
+    while (last - first >= static_cast<std::ptrdiff_t>(sizeof(Group)) &&
+           loadGroup(first) == kSpaces) {
+      first += sizeof(Group);
+    }
+    const char* groupEnd =
+        last - first >= static_cast<std::ptrdiff_t>(sizeof(Group))
+            ? first + sizeof(Group)
+            : last;
+    for (; first != groupEnd; ++first) {
+      if (!isWhiteSpace(*first)) {
+        return first;
+      }
+    }
+    if (first == last) {
+      return last;
+    }
   }
-  return first;
 }
 
 // The value of `c` as a digit of `base` (8, 10 or 16), or -1 if it is none.
@@ -101,8 +152,7 @@ class InputCursor {
         return kEnd;
       }
     }
-    return static_cast<unsigned char>(
-        console_.block_[console_.next_ + offset]);
+    return static_cast<unsigned char>(console_.block_[console_.next_ + offset]);
   }
 
   // Consumes `count` characters.

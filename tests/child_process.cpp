@@ -18,8 +18,8 @@ ChildProcess::ChildProcess(const std::string& path,
   int outPipe[2] = {-1, -1};
   int inPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
-  const bool inputPiped = streams.inputFd < 0 && streams.inputPath.empty() &&
-                          !streams.closedInput;
+  const bool inputPiped =
+      streams.inputFd < 0 && streams.inputPath.empty() && !streams.closedInput;
   const bool outputPiped = streams.outputPath.empty();
   if ((outputPiped && pipe2(outPipe, O_CLOEXEC) != 0) ||
       (inputPiped && pipe2(inPipe, O_CLOEXEC) != 0) ||

@@ -320,7 +320,6 @@ TEST(ConsoleOutputTest, EveryReadAndEndOfLineFlushes) {
   EXPECT_EQ(recorder.flushed, "number: word: heading: \n");
 }
 
-
 // Input that ends exactly `before` characters into the second block, with
 // white space filling everything in front of `text`.
 std::string acrossBlocks(const std::string& text, std::size_t before) {
@@ -337,9 +336,8 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
     for (std::size_t before = 1; before <= fifteen.size(); ++before) {
       SCOPED_TRACE("piece " + std::to_string(piece) + ", split " +
                    std::to_string(before));
-      const std::string input = acrossBlocks(fifteen + "2 -0x7fffffffg " +
-                                                 "0xg word" + " \n+",
-                                             before);
+      const std::string input = acrossBlocks(
+          fifteen + "2 -0x7fffffffg " + "0xg word" + " \n+", before);
       FailingInput source(input, input.size(), piece);
       std::istream in(&source);
       std::ostringstream out;
@@ -435,8 +433,7 @@ TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
       EXPECT_EQ(value, c.value);
       char word[20];
       EXPECT_EQ(readWord(console, word, sizeof(word)), c.second);
-      EXPECT_EQ(readWord(console, word, sizeof(word)),
-                ReadResult::kEndOfInput);
+      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kEndOfInput);
       EXPECT_TRUE(console.inputEnded());
       EXPECT_TRUE(console.inputFailed());
       EXPECT_EQ(console.inputConsumed(), c.failAt);

@@ -36,17 +36,22 @@ class FailingOutput : public std::streambuf {
 };
 
 // Input handed out a character at a time, counting the characters taken
-// once `output`, if given, has failed.
+// once `output`, if given, has failed, and noting whether its reader asked
+// for more once all of it was taken.
 class WatchedInput : public std::streambuf {
  public:
   WatchedInput(const char* data, std::size_t size, const FailingOutput* output)
       : data_(data), size_(size), output_(output) {}
   int takenAfterFailure() const { return takenAfterFailure_; }
+  bool reachedEnd() const { return reachedEnd_; }
 
  protected:
   int underflow() override {
-    return next_ < size_ ? traits_type::to_int_type(data_[next_])
-                         : traits_type::eof();
+    if (next_ < size_) {
+      return traits_type::to_int_type(data_[next_]);
+    }
+    reachedEnd_ = true;
+    return traits_type::eof();
   }
   int uflow() override {
     const int c = underflow();
@@ -65,6 +70,7 @@ class WatchedInput : public std::streambuf {
   const FailingOutput* output_;
   std::size_t next_ = 0;
   int takenAfterFailure_ = 0;
+  bool reachedEnd_ = false;
 };
 
 // Input that delivers the first `failAt` characters of `data` and then

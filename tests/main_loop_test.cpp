@@ -188,10 +188,10 @@ TEST(RunDialogueTest, ReadErrorEndsTheDialogueLikeTheEndOfInput) {
       std::istringstream prefix(input.substr(0, failAt));
       const auto [expected, endStatus] = transcriptOf(prefix);
       ASSERT_EQ(endStatus, 0);
-      for (const std::size_t piece : {std::string::npos, std::size_t{1},
-                                      std::size_t{4}}) {
-        SCOPED_TRACE("fails after \"" + input.substr(0, failAt) +
-                     "\", piece " + std::to_string(piece));
+      for (const std::size_t piece :
+           {std::string::npos, std::size_t{1}, std::size_t{4}}) {
+        SCOPED_TRACE("fails after \"" + input.substr(0, failAt) + "\", piece " +
+                     std::to_string(piece));
         FailingInput source(input, failAt, piece);
         std::istream in(&source);
         const auto [transcript, status] = transcriptOf(in);
