@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# Benchmark of the optimised things program on large and long inputs.
+# Benchmark of the optimised things program on large and long inputs, each
+# measured side by side with a floor in the same run, since absolute times
+# on a shared machine vary from run to run.
 #
-# For each input it prints the wall time, the throughput, the peak resident
-# memory (from /usr/bin/time -v) and the number of read and write system
-# calls (from strace -c -f), and checks three targets:
-#   - peak memory within 1 MiB of a run that only chooses 4,
+#   - A 100 MB name, a 100 MB search word and 100 MB of white space, each
+#     against `cat` reading the same input: at most 10 times its CPU time.
+#   - A session of 100,000 menu commands, against bench/write_floor.cpp,
+#     which makes exactly the writes the program made, of the same sizes,
+#     and nothing else: at most 1.3 times its CPU time.
+#
+# CPU time is user plus system time, the least of several runs that
+# alternate with the floor's. Each input also has three targets of its own:
+#   - peak resident memory within 1 MiB of a run that only chooses 4
+#     (/usr/bin/time -v),
 #   - standard input read in blocks, not a system call per character,
-#   - no more write calls than the flushes the dialogue asks for: one before
-#     each read, one after each listing heading, one at the end.
+#   - exactly one write call for each flush the dialogue asks for: one
+#     before each read, one after each listing heading, one at the end
+#     (both counted with strace).
 # Exits with status 1 if any target is missed.
 #
 # Usage: bench/run.sh [path/to/things]
 # Without a path it builds the optimised program with `make build`.
 # BENCH_MB (default 100) sets the size of the large inputs in megabytes,
-# BENCH_COMMANDS (default 100000) the number of menu commands in the session.
+# BENCH_COMMANDS (default 100000) the number of menu commands in the
+# session, BENCH_RUNS (default 7) how many runs of each are timed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 size_mb=${BENCH_MB:-100}
 commands=${BENCH_COMMANDS:-100000}
+runs=${BENCH_RUNS:-7}
 memory_slack_kib=1024
 # A read of fewer bytes than this on average counts as not reading in blocks.
 min_bytes_per_read=1024
+cat_ratio_target=10
+floor_ratio_target=1.3
 
 for tool in /usr/bin/time strace; do
   if ! command -v "$tool" >/dev/null; then
@@ -39,6 +52,8 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/things-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+"${CXX:-c++}" -O2 -o "$work/write_floor" bench/write_floor.cpp
 
 # Writes `size_mb` megabytes of the character $1 to standard output.
 repeat_char() {
@@ -83,59 +98,94 @@ flushes[session]=$(awk -v commands="$commands" -v out="$work/session" '
     print f
   }')
 
-# Prints "peak_kib wall_seconds" for a run of the program on $1. The wall
-# time is taken around the run, as /usr/bin/time gives only hundredths.
-measure_time() {
-  local start=$EPOCHREALTIME
+# Prints the CPU seconds, user and system, of one run of a command with
+# standard input from $1 and standard output to /dev/null.
+cpu_seconds() {
+  local input=$1
+  shift
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" <"$input" >/dev/null; } 2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
+}
+
+# Prints "things_seconds floor_seconds", the least CPU time of `runs` runs
+# of the program on $1, alternating with runs of the floor command after it.
+cpu_side_by_side() {
+  local input=$1
+  shift
+  local best_things=999 best_floor=999 t f
+  for ((i = 0; i < runs; i++)); do
+    t=$(cpu_seconds "$input" "$things")
+    f=$(cpu_seconds "$input" "$@")
+    best_things=$(awk -v a="$best_things" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+    best_floor=$(awk -v a="$best_floor" -v b="$f" 'BEGIN { print (b < a ? b : a) }')
+  done
+  echo "$best_things $best_floor"
+}
+
+# Prints the peak resident memory in KiB of a run of the program on $1.
+peak_kib() {
   /usr/bin/time -v "$things" <"$1" >/dev/null 2>"$work/time.txt"
-  local end=$EPOCHREALTIME
-  awk -F': ' -v start="$start" -v end="$end" '
-    /Maximum resident set size/ { rss = $2 }
-    END { printf "%d %.3f\n", rss, end - start }' "$work/time.txt"
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
 }
 
-# Prints "reads writes" for a run of the program on $1.
-measure_calls() {
-  strace -c -f -o "$work/strace.txt" "$things" <"$1" >/dev/null
-  awk '$NF == "read" { r = $4 } $NF == "write" { w = $4 }
-       END { print r + 0, w + 0 }' "$work/strace.txt"
+# Prints "reads writes" for a run of the program on $1: its read calls on
+# standard input and write calls on standard output. The sizes of the
+# writes are kept in $work/sizes.
+count_calls() {
+  strace -e trace=read,write -e signal=none -o "$work/strace.txt" \
+    "$things" <"$1" >/dev/null
+  sed -nE 's/^write\(1, .*= ([0-9]+)$/\1/p' "$work/strace.txt" >"$work/sizes"
+  awk '/^read\(0,/ { r++ } /^write\(1,/ { w++ } END { print r + 0, w + 0 }' \
+    "$work/strace.txt"
 }
 
-read -r base_kib _ < <(measure_time "$work/quit")
+base_kib=$(peak_kib "$work/quit")
 
-printf '%-12s %12s %10s %16s %12s %9s %9s %8s\n' \
-  input size wall_s rate peak_kib reads writes flushes
+printf '%-12s %12s %9s %12s %9s %6s %7s %10s %8s %8s %8s\n' \
+  input size cpu_s floor floor_s ratio target peak_kib reads writes flushes
 failed=0
 for input in quit long_name long_search white_space session; do
   file=$work/$input
   bytes=$(stat -c %s "$file")
-  read -r peak_kib wall < <(measure_time "$file")
-  read -r reads writes < <(measure_calls "$file")
+  read -r reads writes < <(count_calls "$file")
   if [[ $input == session ]]; then
     size="$commands cmds"
-    rate=$(awk -v n="$commands" -v t="$wall" \
-      'BEGIN { printf "%.0f cmds/s", (t > 0 ? n / t : 0) }')
-  elif ((bytes < 1024 * 1024)); then
-    size="$bytes B"
-    rate=-
+    floor=write_floor
+    target=$floor_ratio_target
+    read -r cpu floor_cpu < <(cpu_side_by_side "$file" \
+      "$work/write_floor" "$work/sizes")
   else
-    size="$((bytes / 1024 / 1024)) MB"
-    rate=$(awk -v b="$bytes" -v t="$wall" \
-      'BEGIN { printf "%.0f MB/s", (t > 0 ? b / 1048576 / t : 0) }')
+    if ((bytes < 1024 * 1024)); then
+      size="$bytes B"
+    else
+      size="$((bytes / 1024 / 1024)) MB"
+    fi
+    floor=cat
+    target=$cat_ratio_target
+    read -r cpu floor_cpu < <(cpu_side_by_side "$file" cat)
   fi
-  printf '%-12s %12s %10s %16s %12s %9s %9s %8s\n' \
-    "$input" "$size" "$wall" "$rate" "$peak_kib" "$reads" "$writes" \
-    "${flushes[$input]}"
+  peak=$(peak_kib "$file")
+  # A floor too quick to time counts as a millisecond.
+  ratio=$(awk -v a="$cpu" -v b="$floor_cpu" \
+    'BEGIN { printf "%.2f", a / (b < 0.001 ? 0.001 : b) }')
+  printf '%-12s %12s %9s %12s %9s %6s %7s %10s %8s %8s %8s\n' \
+    "$input" "$size" "$cpu" "$floor" "$floor_cpu" "$ratio" "<=$target" \
+    "$peak" "$reads" "$writes" "${flushes[$input]}"
 
-  if ((peak_kib > base_kib + memory_slack_kib)); then
-    echo "  MISSED: peak memory $peak_kib KiB is over $base_kib + $memory_slack_kib KiB"
+  if [[ $input != quit ]] &&
+    awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r > t) }'; then
+    echo "  MISSED: $ratio times the CPU time of $floor, over $target"
+    failed=1
+  fi
+  if ((peak > base_kib + memory_slack_kib)); then
+    echo "  MISSED: peak memory $peak KiB is over $base_kib + $memory_slack_kib KiB"
     failed=1
   fi
   if ((bytes >= 64 * 1024 && bytes / reads < min_bytes_per_read)); then
     echo "  MISSED: $reads reads for $bytes bytes is not reading in blocks"
     failed=1
   fi
-  if ((writes > flushes[$input])); then
+  if ((writes != flushes[$input])); then
     echo "  MISSED: $writes write calls for ${flushes[$input]} flushes"
     failed=1
   fi

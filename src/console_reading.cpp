@@ -129,6 +129,58 @@ std::int32_t clampToInt32(std::uint64_t magnitude, bool negative) {
                                   : static_cast<std::int32_t>(magnitude);
 }
 
+// What a scan of a number text found.
+struct NumberScan {
+  std::size_t length = 0;  // characters taken: sign, prefix and digits
+  int digitCount = 0;
+  std::uint64_t magnitude = 0;
+  bool negative = false;
+  // The scan wanted to look at a character past the ones it was given.
+  bool wantsMore = false;
+};
+
+// Scans the number at the start of text[0, size), at most
+// kMaxNumberLength characters, as if the text ended after them.
+NumberScan scanNumber(const char* text, std::size_t size) {
+  NumberScan scan;
+  auto at = [&](std::size_t i) -> int {
+    if (i < size) {
+      return static_cast<unsigned char>(text[i]);
+    }
+    scan.wantsMore = true;
+    return -1;
+  };
+  std::size_t& length = scan.length;
+  const int sign = at(length);
+  scan.negative = sign == '-';
+  if (sign == '+' || sign == '-') {
+    ++length;
+  }
+  int base = 10;
+  if (at(length) == '0') {
+    ++length;
+    const int next = at(length);
+    if (next == 'x' || next == 'X') {
+      base = 16;  // the "0" is part of the prefix, not a digit
+      ++length;
+    } else {
+      base = 8;
+      ++scan.digitCount;
+    }
+  }
+  while (length < static_cast<std::size_t>(kMaxNumberLength)) {
+    const int digit = digitValue(at(length), base);
+    if (digit < 0) {
+      break;
+    }
+    scan.magnitude = scan.magnitude * static_cast<std::uint64_t>(base) +
+                     static_cast<std::uint64_t>(digit);
+    ++scan.digitCount;
+    ++length;
+  }
+  return scan;
+}
+
 }  // namespace
 
 // The input cursor of a console, for the readers: the unconsumed input is
@@ -136,27 +188,21 @@ std::int32_t clampToInt32(std::uint64_t magnitude, bool negative) {
 // past its end.
 class InputCursor {
  public:
-  // Value returned by peek() when the input has no more characters.
-  static constexpr int kEnd = -1;
-
   explicit InputCursor(Console& console) : console_(console) {}
 
-  // Returns the character `offset` places ahead of the cursor as a value
-  // from 0 to 255, or kEnd when the input ends before it. Nothing is
-  // consumed.
-  // REQUIRES: offset < kMaxNumberLength
-  int peek(std::size_t offset) {
-    assert(offset < static_cast<std::size_t>(kMaxNumberLength));
-    while (console_.end_ - console_.next_ <= offset) {
-      if (!console_.refill()) {
-        return kEnd;
-      }
+  // Scans the number at the cursor without consuming it. A scan that runs
+  // out of characters before it is done takes more from the stream and
+  // starts again, so it sees exactly what a scan of the whole input would.
+  NumberScan scanNumber() {
+    NumberScan scan = things::scanNumber(begin(), available());
+    while (scan.wantsMore && console_.refill()) {
+      scan = things::scanNumber(begin(), available());
     }
-    return static_cast<unsigned char>(console_.block_[console_.next_ + offset]);
+    return scan;
   }
 
   // Consumes `count` characters.
-  // REQUIRES: peek(count - 1) != kEnd
+  // REQUIRES: count <= the characters the last scan was given
   void advance(std::size_t count) {
     assert(count <= console_.end_ - console_.next_);
     console_.next_ += count;
@@ -235,8 +281,6 @@ Console::Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {
   out_.exceptions(std::ios_base::goodbit);
 }
 
-void Console::write(const char* text) { put(text, std::strlen(text)); }
-
 void Console::writeNumber(std::int32_t value) {
   // Digits are produced from the last one backwards, on the magnitude as an
   // unsigned number so that INT32_MIN needs no special case.
@@ -268,7 +312,7 @@ void Console::flush() {
   checkOutput();
 }
 
-void Console::put(const char* text, std::size_t size) {
+void Console::putInParts(const char* text, std::size_t size) {
   while (size > 0 && !outputFailed_) {
     if (pendingSize_ == kOutputBufferSize) {
       handOver();
@@ -359,43 +403,12 @@ ReadResult readNumber(Console& console, std::int32_t& value) {
   if (!cursor.skipWhiteSpace()) {
     return ReadResult::kEndOfInput;
   }
-  // The scan only peeks; the characters are consumed once a digit is known
-  // to be among them.
-  std::size_t length = 0;
-  const int sign = cursor.peek(length);
-  const bool negative = sign == '-';
-  if (sign == '+' || sign == '-') {
-    ++length;
-  }
-  int base = 10;
-  int digitCount = 0;
-  if (cursor.peek(length) == '0') {
-    ++length;
-    const int next = cursor.peek(length);
-    if (next == 'x' || next == 'X') {
-      base = 16;  // the "0" is part of the prefix, not a digit
-      ++length;
-    } else {
-      base = 8;
-      ++digitCount;
-    }
-  }
-  std::uint64_t magnitude = 0;
-  while (length < static_cast<std::size_t>(kMaxNumberLength)) {
-    const int digit = digitValue(cursor.peek(length), base);
-    if (digit < 0) {
-      break;
-    }
-    magnitude = magnitude * static_cast<std::uint64_t>(base) +
-                static_cast<std::uint64_t>(digit);
-    ++digitCount;
-    ++length;
-  }
-  if (digitCount == 0) {
+  const NumberScan scan = cursor.scanNumber();
+  if (scan.digitCount == 0) {
     return ReadResult::kNotANumber;
   }
-  cursor.advance(length);
-  value = clampToInt32(magnitude, negative);
+  cursor.advance(scan.length);
+  value = clampToInt32(scan.magnitude, scan.negative);
   return ReadResult::kOk;
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -54,7 +55,8 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  void write(const char* text);
+  // Inline, so that the length of a literal text is known when compiled.
+  void write(const char* text) { put(text, std::strlen(text)); }
   // Writes value in plain decimal, with a leading "-" when negative.
   void writeNumber(std::int32_t value);
   // Writes a newline and flushes.
@@ -78,8 +80,19 @@ class Console {
   // console_reading.cpp defines.
   friend class InputCursor;
 
-  // Appends `size` characters to the pending output.
-  void put(const char* text, std::size_t size);
+  // Appends `size` characters to the pending output. Inline, so that a
+  // short text of known length is copied without a call.
+  void put(const char* text, std::size_t size) {
+    if (size <= kOutputBufferSize - pendingSize_) {
+      std::memcpy(pending_ + pendingSize_, text, size);
+      pendingSize_ += size;
+    } else {
+      putInParts(text, size);
+    }
+  }
+  // Appends a text that does not fit the rest of the buffer, handing the
+  // buffer over whenever it is full.
+  void putInParts(const char* text, std::size_t size);
   // Writes the pending output to the stream, without flushing it.
   void handOver();
   // Notes a failure of the output stream, if it has failed.
