@@ -10,6 +10,9 @@ FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
 LINT_DIR := $(BUILD_DIR)/lint
 SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
+# The benchmark's floor is checked for format only; it is built by the
+# benchmark itself, not by CMake.
+FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test test-sanitized fuzz lint bench package build clean
@@ -57,7 +60,7 @@ fuzz:
 # clang-tidy reads the compile commands of a clang++ configuration that
 # includes the fuzzer; nothing is built.
 lint:
-	clang-format --dry-run --Werror $(SOURCES)
+	clang-format --dry-run --Werror $(FORMATTED)
 	shellcheck -x bench/run.sh tests/*.sh .ci/run
 	cmake -S . -B $(LINT_DIR) -DCMAKE_CXX_COMPILER=clang++ -DTHINGS_FUZZ=ON \
 		>/dev/null

@@ -44,7 +44,7 @@ enum class ReadResult {
 class Console {
  public:
   // Input is taken from the stream in blocks of at most this many bytes.
-  static constexpr std::size_t kInputBlockSize = 64 * 1024;
+  static constexpr std::size_t kInputBlockSize = std::size_t{64} * 1024;
   // Output is handed to the stream at every flush, or earlier when this
   // many bytes are pending.
   static constexpr std::size_t kOutputBufferSize = 4096;
@@ -106,25 +106,27 @@ class Console {
   // on a read error.
   std::size_t receive(char* into, std::size_t room);
 
+  // The small fields come first, together, and the buffers after them, so
+  // that the state every read and write touches shares one cache line.
   std::istream& in_;
   std::ostream& out_;
 
   // block_[next_, end_) is input taken from `in_` but not yet consumed.
-  char block_[kInputBlockSize];
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   // Characters taken from `in_` in all.
   std::uint64_t taken_ = 0;
+  // pending_[0, pendingSize_) is output not yet handed to `out_`.
+  std::size_t pendingSize_ = 0;
   // `in_` has ended or failed, or the output has failed: `in_` is never
   // asked again.
   bool streamDone_ = false;
   bool inputEnded_ = false;
   bool inputFailed_ = false;
-
-  // pending_[0, pendingSize_) is output not yet handed to `out_`.
-  char pending_[kOutputBufferSize];
-  std::size_t pendingSize_ = 0;
   bool outputFailed_ = false;
+
+  char pending_[kOutputBufferSize];
+  char block_[kInputBlockSize];
 };
 
 // Reads a whole number: flushes, skips white space, then scans at most
