@@ -45,20 +45,22 @@ constexpr bool hasByteBelowExclamationMark(Group group) {
   return ((group - kEveryByte * '!') & ~group & (kEveryByte * 0x80)) != 0;
 }
 
-// The first white space character in [first, last), or last.
-const char* findWhiteSpace(const char* first, const char* last) {
+// The first character in [first, last) for which `stops` is true, or last.
+// Groups for which `holdsNone` is true are known to hold no such character
+// and are passed over whole.
+template <typename GroupTest, typename CharacterTest>
+const char* scanInGroups(const char* first, const char* last,
+                         GroupTest holdsNone, CharacterTest stops) {
+  constexpr auto kGroupSize = static_cast<std::ptrdiff_t>(sizeof(Group));
   for (;;) {
-    while (last - first >= static_cast<std::ptrdiff_t>(sizeof(Group)) &&
-           !hasByteBelowExclamationMark(loadGroup(first))) {
-      first += sizeof(Group);
+    while (last - first >= kGroupSize && holdsNone(loadGroup(first))) {
+      first += kGroupSize;
     }
-    // The group that stopped the fast scan, or the last few characters.
+    // The group that ended the fast scan, or the last few characters.
     const char* groupEnd =
-        last - first >= static_cast<std::ptrdiff_t>(sizeof(Group))
-            ? first + sizeof(Group)
-            : last;
+        last - first >= kGroupSize ? first + kGroupSize : last;
     for (; first != groupEnd; ++first) {
-      if (isWhiteSpace(*first)) {
+      if (stops(*first)) {
         return first;
       }
     }
@@ -68,27 +70,20 @@ const char* findWhiteSpace(const char* first, const char* last) {
   }
 }
 
+// The first white space character in [first, last), or last.
+const char* findWhiteSpace(const char* first, const char* last) {
+  return scanInGroups(
+      first, last,
+      [](Group group) { return !hasByteBelowExclamationMark(group); },
+      isWhiteSpace);
+}
+
 // The first character in [first, last) that is not white space, or last.
+// Runs of spaces, the common white space, are passed over eight at a time.
 const char* skipWhiteSpaceIn(const char* first, const char* last) {
-  constexpr Group kSpaces = kEveryByte * ' ';
-  for (;;) {
-    while (last - first >= static_cast<std::ptrdiff_t>(sizeof(Group)) &&
-           loadGroup(first) == kSpaces) {
-      first += sizeof(Group);
-    }
-    const char* groupEnd =
-        last - first >= static_cast<std::ptrdiff_t>(sizeof(Group))
-            ? first + sizeof(Group)
-            : last;
-    for (; first != groupEnd; ++first) {
-      if (!isWhiteSpace(*first)) {
-        return first;
-      }
-    }
-    if (first == last) {
-      return last;
-    }
-  }
+  return scanInGroups(
+      first, last, [](Group group) { return group == kEveryByte * ' '; },
+      [](char c) { return !isWhiteSpace(c); });
 }
 
 // The value of `c` as a digit of `base` (8, 10 or 16), or -1 if it is none.

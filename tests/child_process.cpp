@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <string>
 #include <thread>
 
 ChildProcess::ChildProcess(const std::string& path,
@@ -204,4 +206,22 @@ std::string ChildProcess::errors() {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   return text;
+}
+
+bool ChildProcess::waitUntilAsleep(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    // The state is the field after the command name, which is in brackets.
+    std::ifstream stat(statPath);
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() &&
+        line[close + 2] == 'S') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }

@@ -40,6 +40,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // Waits until the child sleeps, as it does while it waits for input.
+  // Returns false if it has not within `timeout`.
+  bool waitUntilAsleep(std::chrono::milliseconds timeout) const;
 
   // Writes `text` to the child's input pipe.
   bool send(const std::string& text);

@@ -60,6 +60,23 @@ struct NumberCase {
 
 constexpr std::int32_t kUnchanged = 12345;
 
+// Reads one number from each case's input and checks the result, the value
+// stored and what is left.
+template <std::size_t N>
+void expectNumberCases(const NumberCase (&cases)[N]) {
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE("input: \"" + c.input + "\"");
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    Console console(in, out);
+    std::int32_t value = kUnchanged;
+    EXPECT_EQ(readNumber(console, value), c.result);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(console.inputEnded(), c.result == ReadResult::kEndOfInput);
+    EXPECT_EQ(rest(console, c.input), c.rest);
+  }
+}
+
 TEST(ReadNumberTest, FollowsTheNumberRules) {
   const std::string twentyNines(20, '9');
   const NumberCase kCases[] = {
@@ -113,17 +130,7 @@ TEST(ReadNumberTest, FollowsTheNumberRules) {
       {"", ReadResult::kEndOfInput, kUnchanged, ""},
       {" \t\n\v\f\r", ReadResult::kEndOfInput, kUnchanged, ""},
   };
-  for (const NumberCase& c : kCases) {
-    SCOPED_TRACE("input: \"" + c.input + "\"");
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    Console console(in, out);
-    std::int32_t value = kUnchanged;
-    EXPECT_EQ(readNumber(console, value), c.result);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(console.inputEnded(), c.result == ReadResult::kEndOfInput);
-    EXPECT_EQ(rest(console, c.input), c.rest);
-  }
+  expectNumberCases(kCases);
 }
 
 TEST(ReadNumberTest, TakesEveryDigitOfItsBaseAndStopsJustOutside) {
@@ -158,16 +165,7 @@ TEST(ReadNumberTest, TakesEveryDigitOfItsBaseAndStopsJustOutside) {
       {"/1", ReadResult::kNotANumber, kUnchanged, "/1"},
       {":1", ReadResult::kNotANumber, kUnchanged, ":1"},
   };
-  for (const NumberCase& c : kCases) {
-    SCOPED_TRACE("input: \"" + c.input + "\"");
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    Console console(in, out);
-    std::int32_t value = kUnchanged;
-    EXPECT_EQ(readNumber(console, value), c.result);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(rest(console, c.input), c.rest);
-  }
+  expectNumberCases(kCases);
 }
 
 TEST_F(ConsoleFixture, FailedNumberReadCanBeRepeated) {

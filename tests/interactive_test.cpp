@@ -8,23 +8,11 @@
 #include <string>
 
 #include "child_process.h"
+#include "transcript_text.h"
 
 namespace {
 
 constexpr std::chrono::seconds kTimeout{5};
-
-const std::string kMenu =
-    "\n"
-    "\n***************************************************"
-    "\n* Choices are:                                    *"
-    "\n*    1) Enter data of next thing in array         *"
-    "\n*    2) Display data of selected thing in array   *"
-    "\n*    3) List and sort thing in array              *"
-    "\n*    4) Quit the program                          *"
-    "\n*                                                 *"
-    "\n* Please enter your choice now.                   *"
-    "\n***************************************************"
-    "\n";
 
 TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
   struct Step {

@@ -17,23 +17,12 @@
 #include <string>
 
 #include "child_process.h"
+#include "transcript_text.h"
 
 namespace {
 
 constexpr std::chrono::seconds kTimeout{10};
 
-const std::string kMenu =
-    "\n"
-    "\n***************************************************"
-    "\n* Choices are:                                    *"
-    "\n*    1) Enter data of next thing in array         *"
-    "\n*    2) Display data of selected thing in array   *"
-    "\n*    3) List and sort thing in array              *"
-    "\n*    4) Quit the program                          *"
-    "\n*                                                 *"
-    "\n* Please enter your choice now.                   *"
-    "\n***************************************************"
-    "\n";
 const std::string kStart =
     "\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu;
 const std::string kFarewell = "\n\nThank you and goodbye\n";
@@ -130,6 +119,10 @@ TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
   ASSERT_TRUE(things.readUntil(
       expected.substr(0, expected.size() - kFarewell.size()), kTimeout))
       << things.output();
+  // A hang-up while the program waits for an answer fails its read. One
+  // that comes before it reads again is reported to it as the end of the
+  // input instead.
+  ASSERT_TRUE(things.waitUntilAsleep(kTimeout));
   terminal.hangUp();
   EXPECT_TRUE(things.readToEnd(kTimeout));
   EXPECT_EQ(things.wait(kTimeout), 1);
