@@ -1,80 +1,160 @@
-# `make run` starts the program and `make test` runs every test; the other
-# targets are the checks that CI runs, the benchmark and the package.
+# SPDX-License-Identifier: MIT
+# `make run` starts the program and `make test` runs every test; `make help`
+# lists the rest. Every build is a preset of CMakePresets.json, in
+# build/PRESET; a build that exists is not configured again (cmake --build
+# configures again by itself when a CMakeLists.txt changes).
 
-BUILD_DIR ?= build
-RELEASE_DIR := $(BUILD_DIR)/release
-TEST_DIR := $(BUILD_DIR)/test
-SANITIZE_DIR := $(BUILD_DIR)/sanitize
-FUZZ_DIR := $(BUILD_DIR)/fuzz
-FUZZ_CXX ?= clang++
+SHELL := bash
+.SHELLFLAGS := -o pipefail -c
+
+RELEASE_DIR := build/release
+FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
-LINT_DIR := $(BUILD_DIR)/lint
+PREFIX ?= /usr/local
+# Extra arguments for ctest, as in `make test ARGS='-L unit'`.
+ARGS ?=
 SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
 # The benchmark's floor is checked for format only; it is built by the
 # benchmark itself, not by CMake.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
+SHELL_SCRIPTS := bench/run.sh tests/*.sh .ci/run
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-sanitized fuzz lint bench package build clean
+.PHONY: build run test check test-clang test-sanitized fuzz lint bench \
+	package install uninstall update-dialogues clean help
 
-build:
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
+# Configures the preset $(1) unless its build directory has been configured.
+configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1)
+# Configures and builds the preset $(1).
+configure_and_build = $(call configure,$(1)) && \
+	cmake --build --preset $(1) --parallel $(JOBS)
 
-run: build
-	@$(RELEASE_DIR)/things
-
-# Configures a Debug build with warnings as errors in $(1), with the extra
-# CMake options $(2), builds it and runs every test in it.
-define build_and_test
-	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Debug -DTHINGS_WERROR=ON $(2)
-	cmake --build $(1) --parallel $(JOBS)
-	ctest --test-dir $(1) --output-on-failure --parallel $(JOBS)
+# Runs the shell command $(1) with its output kept back: nothing is shown
+# when it succeeds, everything on standard error when it fails.
+define quietly
+log=$$(mktemp) && if ( $(1) ) >"$$log" 2>&1; then rm -f "$$log"; \
+else status=$$?; cat "$$log" >&2; rm -f "$$log"; exit "$$status"; fi
 endef
 
-test:
-	$(call build_and_test,$(TEST_DIR))
+# Fails with a one-line message naming the Debian package $(2) when the
+# command $(1) is missing.
+require = command -v $(1) >/dev/null 2>&1 || \
+	{ echo "make $@: $(1) is missing; install the Debian package $(2)" >&2; exit 1; }
 
-# Every test again, on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; the first report fails the test.
-test-sanitized: export ASAN_OPTIONS = detect_leaks=1:abort_on_error=1
-test-sanitized: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
+build:
+	$(call configure_and_build,release)
+
+run:
+	@$(call quietly,$(call configure_and_build,release))
+	@$(RELEASE_DIR)/things
+
+# Builds the preset $(1) and runs its tests, passing ARGS on to ctest.
+build_and_test = $(call configure_and_build,$(1)) && \
+	ctest --preset $(1) --parallel $(JOBS) $(ARGS)
+
+test:
+	$(call build_and_test,test)
+
+check: test
+
+test-clang:
+	@$(call require,clang++,clang)
+	$(call build_and_test,test-clang)
+
 test-sanitized:
-	$(call build_and_test,$(SANITIZE_DIR),-DTHINGS_SANITIZE=ON)
+	$(call build_and_test,sanitize)
 
 # Fuzzes the whole dialogue for FUZZ_SECONDS. New inputs gather in
 # $(FUZZ_DIR)/corpus; an input that crashes, trips a sanitizer, leaks or
 # takes over 2 seconds is saved in $(FUZZ_DIR)/artifacts and fails the run.
 fuzz:
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHINGS_WERROR=ON -DTHINGS_FUZZ=ON \
-		-DBUILD_TESTING=OFF
-	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target things_fuzzer
+	@$(call require,clang++,clang)
+	@echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' | \
+		clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null || \
+		{ echo "make $@: the libFuzzer runtime is missing; install the Debian package libclang-rt-14-dev" >&2; exit 1; }
+	$(call configure_and_build,fuzz)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
 	$(FUZZ_DIR)/fuzz/things_fuzzer $(FUZZ_DIR)/corpus fuzz/corpus \
 		-dict=fuzz/things.dict -max_total_time=$(FUZZ_SECONDS) -timeout=2 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ -print_final_stats=1
 
 # The code must be as clang-format writes it and clean under clang-tidy,
-# and the shell scripts clean under shellcheck.
-# clang-tidy reads the compile commands of a clang++ configuration that
-# includes the fuzzer; nothing is built.
+# and the shell scripts clean under shellcheck. clang-tidy reads the
+# compile commands of the lint preset, which includes the fuzzer; nothing
+# is built. Its count of the warnings it hid in system headers is dropped.
 lint:
+	@$(call require,clang-format,clang-format)
+	@$(call require,clang-tidy,clang-tidy)
+	@$(call require,clang++,clang)
+	@$(call require,shellcheck,shellcheck)
 	clang-format --dry-run --Werror $(FORMATTED)
-	shellcheck -x bench/run.sh tests/*.sh .ci/run
-	cmake -S . -B $(LINT_DIR) -DCMAKE_CXX_COMPILER=clang++ -DTHINGS_FUZZ=ON \
-		>/dev/null
+	shellcheck -x $(SHELL_SCRIPTS)
+	$(call configure,lint) >/dev/null
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) | \
-		xargs -P $(JOBS) -n 1 clang-tidy -p $(LINT_DIR) --quiet
+		xargs -P $(JOBS) -n 1 clang-tidy -p build/lint --quiet 2>&1 | \
+		{ grep -v '^[0-9]* warnings\? generated\.$$' || true; }
+	@echo "lint: format, tidy and shellcheck clean"
 
-# Times the optimised program on large inputs and checks that its memory
-# and system calls stay bounded; see bench/run.sh.
-bench: build
+# Times the optimised program on large inputs against cat and a floor, and
+# checks that its memory and system calls stay bounded; see bench/run.sh.
+bench:
+	@$(call require,strace,strace)
+	@$(call require,/usr/bin/time,time)
+	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things
 
 # The Debian package, build/release/things_VERSION_ARCH.deb.
-package: build
+package:
+	@$(call require,file,file)
+	@$(call require,dpkg-shlibdeps,dpkg-dev)
+	$(call configure_and_build,release)
 	cd $(RELEASE_DIR) && cpack -G DEB
 
+# Installs the program and its manual page under $(DESTDIR)$(PREFIX).
+# Every file installed from this build is listed in INSTALLED, and
+# `make uninstall` removes exactly those files. (CMake's own manifest
+# leaves DESTDIR out, and keeps only the last install.)
+INSTALLED := $(RELEASE_DIR)/installed-files.txt
+install:
+	@$(call quietly,$(call configure_and_build,release))
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+	@{ cat $(INSTALLED) 2>/dev/null || true; \
+		sed 's|^|$(DESTDIR)|' $(RELEASE_DIR)/install_manifest.txt; echo; } | \
+		grep -v '^$$' | sort -u >$(INSTALLED).new
+	@mv $(INSTALLED).new $(INSTALLED)
+
+uninstall:
+	@test -f $(INSTALLED) || \
+		{ echo "make $@: nothing was installed from this build" >&2; exit 1; }
+	tr '\n' '\0' <$(INSTALLED) | xargs -0 rm -fv
+	rm $(INSTALLED)
+
+# Writes every tests/dialogues/NAME.out anew from the current program, for
+# review with `git diff` after a deliberate change of the output.
+update-dialogues:
+	@$(call quietly,$(call configure_and_build,release))
+	@for input in tests/dialogues/*.in; do \
+		$(RELEASE_DIR)/things <"$$input" >"$${input%.in}.out" || exit 1; \
+	done
+	@git status --short tests/dialogues
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf build
+
+help:
+	@printf '%s\n' \
+		'make build             build the optimised program, build/release/things' \
+		'make run               build quietly, then run the program' \
+		'make test              build and run every test (ARGS=... goes to ctest)' \
+		'make check             the same as make test' \
+		'make test-clang        every test, built with clang++' \
+		'make test-sanitized    every test under ASan and UBSan' \
+		'make fuzz              fuzz the dialogue for FUZZ_SECONDS (60)' \
+		'make lint              clang-format, clang-tidy and shellcheck' \
+		'make bench             the benchmark and its targets' \
+		'make package           the Debian package in build/release' \
+		'make install           install under DESTDIR and PREFIX (/usr/local)' \
+		'make uninstall         remove what make install installed' \
+		'make update-dialogues  write tests/dialogues/*.out from the program' \
+		'make clean             remove build/' \
+		'make help              this list'

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of the optimised things program on large and long inputs, each
 # measured side by side with a floor in the same run, since absolute times
 # on a shared machine vary from run to run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the session benchmark: makes the given writes to standard
 // output, one write call each, and nothing else. The sizes come as decimal
 // numbers, one per line, in the file named by its argument; the whole file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coverage-guided fuzzing of the whole dialogue: the fuzzer's bytes are the
 // program's input, and each run starts from a fresh table.
 //

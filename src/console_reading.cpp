@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_reading.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console reading and writing for the things program.
 //
 // A Console joins the program's input and output streams. All output goes

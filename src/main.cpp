@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of the things program: the dialogue on the console's streams.
 // Command-line arguments are ignored.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogue: the table of things, the menu and its three commands.
 //
 // The dialogue runs on any pair of streams, so that it can be driven in

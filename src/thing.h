@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thing record: a one-word name and a whole number, with the operations
 // that enter, show, match and order it at the console.
 

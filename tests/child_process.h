@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built things program as a child process, with its standard
 // output on a pipe, for the end-to-end tests. Every wait is bounded, so a
 // program that stops writing makes a test fail instead of hang.

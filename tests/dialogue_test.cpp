@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program on every scripted dialogue in the dialogues
 // folder: NAME.in is its whole standard input, NAME.out its whole expected
 // standard output. A new case is a new pair of files.

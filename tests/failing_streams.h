@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stream buffers for driving the dialogue with input or output that fails,
 // shared by the unit tests and the fuzzer.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks what a user gets:
 # bin/things runs a whole session, and share/man/man1/things.1 is there
 # and renders without warnings.

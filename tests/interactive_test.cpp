@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the built program through pipes the way a person at the console
 // does: each answer is sent only once the prompt for it has arrived. A
 // prompt that is not flushed before the program waits makes this fail.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from the build, checks its control fields and
 # contents, then installs and removes it with dpkg in a private root, so the
 # machine's own packages are never touched.
@@ -7,6 +8,9 @@
 set -euo pipefail
 
 build=$1
+# dpkg runs ldconfig and start-stop-daemon, which a regular user's PATH
+# on Debian lacks.
+export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/test_helpers.sh"
 

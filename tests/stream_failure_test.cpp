@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program on standard streams that fail. Input that cannot
 // be read ends the dialogue as if the input had ended there; output that
 // cannot be written stops it at once, however much input is still waiting.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Shared by the shell tests; sourced, not run. Sourcing it makes `work`, a
 # temporary directory that is removed when the test ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces of the program's output that the end-to-end tests expect, written
 // out here once rather than taken from the program.
 
