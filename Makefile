@@ -103,12 +103,15 @@ bench:
 	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things
 
-# The Debian package, build/release/things_VERSION_ARCH.deb.
+# The Debian package, build/release/things_VERSION_ARCH.deb. It is the
+# same bytes wherever and whenever it is built: its times are those of the
+# last commit (or SOURCE_DATE_EPOCH), and the archive is made under umask
+# 022, since it takes some of its modes from the files cpack writes.
 package:
 	@$(call require,file,file)
 	@$(call require,dpkg-shlibdeps,dpkg-dev)
 	$(call configure_and_build,release)
-	cd $(RELEASE_DIR) && cpack -G DEB
+	cd $(RELEASE_DIR) && umask 022 && cpack -G DEB
 
 # Installs the program and its manual page under $(DESTDIR)$(PREFIX).
 # Every file installed from this build is listed in INSTALLED, and

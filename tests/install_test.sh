@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks what a user gets:
-# bin/things runs a whole session, and share/man/man1/things.1 is there
-# and renders without warnings.
+# bin/things runs a whole session, share/man/man1/things.1.gz is there,
+# carries the project's version and renders without warnings, and the
+# copyright and changelog are in share/doc/things.
 #
 # Usage: install_test.sh BUILD_DIR DIALOGUE_DIR
 set -euo pipefail
@@ -21,8 +22,14 @@ things=$work/bin/things
 cmp -s "$work/output" "$dialogues/enter_display_list.out" ||
   fail "the installed program wrote another transcript"
 
-page=$work/share/man/man1/things.1
-[[ -f $page ]] || fail "no manual page at share/man/man1/things.1"
+page=$work/share/man/man1/things.1.gz
+[[ -f $page ]] || fail "no manual page at share/man/man1/things.1.gz"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+gzip -dc "$page" | grep -q "^\.TH THINGS 1 .* \"things $version\"" ||
+  fail "the manual page does not name version $version"
+for file in copyright changelog.gz; do
+  [[ -f $work/share/doc/things/$file ]] || fail "no share/doc/things/$file"
+done
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
   fail "man could not render the page"
 [[ -z $warnings ]] || fail "man warns about the page: $warnings"
