@@ -17,11 +17,11 @@ SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
 # The benchmark's floor is checked for format only; it is built by the
 # benchmark itself, not by CMake.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
-SHELL_SCRIPTS := bench/run.sh tests/*.sh .ci/run
+SHELL_SCRIPTS := bench/run.sh tests/*.sh .ci/run .ci/install-packages
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-sanitized fuzz lint bench \
-	package install uninstall update-dialogues clean help
+	package install uninstall update-dialogues windows arm64 clean help
 
 # Configures the preset $(1) unless its build directory has been configured.
 configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1)
@@ -141,6 +141,23 @@ update-dialogues:
 	done
 	@git status --short tests/dialogues
 
+# The program cross-built for 64-bit Windows, build/windows/things.exe,
+# run under Wine on every scripted dialogue.
+windows:
+	@$(call require,x86_64-w64-mingw32-g++,g++-mingw-w64-x86-64)
+	@$(call require,wine,wine)
+	$(call configure_and_build,windows)
+	tests/cross_dialogues.sh tests/dialogues wine build/windows/things.exe
+
+# The program and its unit tests cross-built for 64-bit Arm Linux, where
+# plain char is unsigned, run under qemu-user: the unit tests and every
+# scripted dialogue.
+arm64:
+	@$(call require,aarch64-linux-gnu-g++,g++-aarch64-linux-gnu)
+	@$(call require,qemu-aarch64,qemu-user)
+	$(call build_and_test,arm64)
+	tests/cross_dialogues.sh tests/dialogues qemu-aarch64 build/arm64/things
+
 clean:
 	rm -rf build
 
@@ -159,5 +176,7 @@ help:
 		'make install           install under DESTDIR and PREFIX (/usr/local)' \
 		'make uninstall         remove what make install installed' \
 		'make update-dialogues  write tests/dialogues/*.out from the program' \
+		'make windows           cross-build for Windows; dialogues under Wine' \
+		'make arm64             cross-build for arm64; tests under qemu-user' \
 		'make clean             remove build/' \
 		'make help              this list'
