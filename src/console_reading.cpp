@@ -220,9 +220,9 @@ class InputCursor {
     }
   }
 
-  // Consumes characters up to the next white space or the end of input,
-  // and stores the first `size` - 1 of them, terminated, in `word`.
-  // Returns false when there were more.
+  // Consumes characters up to the next white space or the end of input.
+  // Stores them, terminated, in `word` when there are fewer than `size`;
+  // otherwise stores an empty string and returns false.
   bool takeWord(char* word, std::size_t size) {
     std::size_t length = 0;
     bool fits = true;

@@ -56,7 +56,8 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Inline, so that the length of a literal text is known when compiled.
+  // Writes a terminated text. Inline, so that the length of a literal is
+  // known when compiled.
   void write(const char* text) { put(text, std::strlen(text)); }
   // Writes value in plain decimal, with a leading "-" when negative.
   void writeNumber(std::int32_t value);
