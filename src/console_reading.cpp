@@ -365,21 +365,21 @@ bool Console::refill() {
 
 std::size_t Console::receive(char* into, std::size_t room) {
   // The stream layer turns every failure of the stream buffer, exceptions
-  // included, into the stream's state, so no call here throws. Whatever
-  // the stream already has is taken without waiting for more.
-  const auto size = static_cast<std::streamsize>(room);
-  std::streamsize count = in_.readsome(into, size);
-  if (count > 0) {
-    return static_cast<std::size_t>(count);
-  }
-  // Nothing has arrived yet: wait for one character, the end or a failure.
+  // included, into the stream's state, so no call here throws.
+  //
+  // peek() waits for one character, the end or a failure, and fills the
+  // stream buffer with at most one read. readsome() then takes what that
+  // read brought, without waiting for more. (Called on an empty file
+  // buffer, readsome() may read the file itself, several reads in a row,
+  // and a failure among them would lose what the ones before it brought.)
   if (std::istream::traits_type::eq_int_type(
           in_.peek(), std::istream::traits_type::eof())) {
     streamDone_ = true;
     inputFailed_ = in_.bad() || !in_.eof();
     return 0;
   }
-  count = in_.readsome(into, size);
+  const std::streamsize count =
+      in_.readsome(into, static_cast<std::streamsize>(room));
   if (count > 0) {
     return static_cast<std::size_t>(count);
   }

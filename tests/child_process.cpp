@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 ChildProcess::ChildProcess(const std::string& path,
                            const ChildStreams& streams) {
@@ -60,8 +61,16 @@ ChildProcess::ChildProcess(const std::string& path,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   }
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv, environ) !=
-      0) {
+  std::vector<char*> environment;
+  for (char** setting = environ; *setting != nullptr; ++setting) {
+    environment.push_back(*setting);
+  }
+  for (const std::string& setting : streams.environment) {
+    environment.push_back(const_cast<char*>(setting.c_str()));
+  }
+  environment.push_back(nullptr);
+  if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv,
+                  environment.data()) != 0) {
     pid_ = -1;
   }
   posix_spawnattr_destroy(&attributes);

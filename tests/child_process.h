@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // Where a child's standard streams lead.
 struct ChildStreams {
@@ -26,6 +27,8 @@ struct ChildStreams {
   // Starts the child as the leader of a new session, so that a terminal
   // given as inputPath becomes its controlling terminal.
   bool newSession = false;
+  // Settings added to the child's environment, each "NAME=value".
+  std::vector<std::string> environment;
 };
 
 class ChildProcess {
@@ -35,7 +38,7 @@ class ChildProcess {
   // Starts `path`. Its standard input is the file `inputPath`, or a pipe fed
   // by send() when `inputPath` is empty; its output is a pipe.
   ChildProcess(const std::string& path, const std::string& inputPath)
-      : ChildProcess(path, ChildStreams{inputPath, -1, "", false, false}) {}
+      : ChildProcess(path, streamsFrom(inputPath)) {}
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -68,6 +71,11 @@ class ChildProcess {
   int wait(std::chrono::milliseconds timeout);
 
  private:
+  static ChildStreams streamsFrom(const std::string& inputPath) {
+    ChildStreams streams;
+    streams.inputPath = inputPath;
+    return streams;
+  }
   // Reads what is available within `deadline`. Returns false at the end of
   // the output or on time-out.
   bool readSome(std::chrono::steady_clock::time_point deadline);

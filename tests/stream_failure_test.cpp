@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "transcript_text.h"
@@ -62,6 +63,83 @@ TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
     EXPECT_EQ(things.output(), kStart + kFarewell);
     EXPECT_EQ(things.errors(), "");
   }
+}
+
+// A temporary file holding `text`, removed with the object.
+class TextFile {
+ public:
+  explicit TextFile(const std::string& text) {
+    char path[] = "/tmp/things_input_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+      return;
+    }
+    const bool written = write(fd, text.data(), text.size()) ==
+                         static_cast<ssize_t>(text.size());
+    close(fd);
+    if (written) {
+      path_ = path;
+    } else {
+      unlink(path);
+    }
+  }
+  ~TextFile() {
+    if (!path_.empty()) {
+      unlink(path_.c_str());
+    }
+  }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
+#ifndef THINGS_READ_FAILURE_SHIM
+  GTEST_SKIP() << "the read failure shim cannot be preloaded into this build";
+#else
+  // Longer than the stream's own buffer, so that reads of every size are
+  // made, and with no final choice 4, so that every failure is reached.
+  const std::string input = "1 5 " + std::string(20000, 'n') +
+                            " apple\n1 -7 pear\n2 pear\n3\n2 plum\n";
+  TextFile whole(input);
+  ASSERT_FALSE(whole.path().empty());
+  std::vector<std::size_t> offsets;
+  for (std::size_t k = 0; k <= 12; ++k) {
+    offsets.push_back(k);
+  }
+  for (const std::size_t around :
+       {std::size_t{4096}, std::size_t{8191}, std::size_t{16382},
+        std::size_t{20004}, input.size() - 30, input.size() - 3}) {
+    for (std::size_t k = around - 2; k <= around + 2; ++k) {
+      offsets.push_back(k);
+    }
+  }
+  offsets.push_back(input.size());
+  for (const std::size_t failAt : offsets) {
+    SCOPED_TRACE("read fails after " + std::to_string(failAt) + " bytes");
+    TextFile prefix(input.substr(0, failAt));
+    ChildProcess ending(THINGS_BINARY, prefix.path());
+    ASSERT_TRUE(ending.started());
+    ASSERT_TRUE(ending.readToEnd(kTimeout));
+    ASSERT_EQ(ending.wait(kTimeout), 0);
+
+    ChildStreams streams;
+    streams.inputPath = whole.path();
+    streams.environment = {
+        std::string("LD_PRELOAD=") + THINGS_READ_FAILURE_SHIM,
+        "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
+    ChildProcess failing(THINGS_BINARY, streams);
+    ASSERT_TRUE(failing.started());
+    EXPECT_TRUE(failing.readToEnd(kTimeout));
+    EXPECT_EQ(failing.wait(kTimeout), 1);
+    EXPECT_EQ(failing.output(), ending.output());
+    EXPECT_EQ(failing.errors(), "");
+  }
+#endif
 }
 
 // A pseudo-terminal pair: the test holds the controlling side and the
