@@ -4,6 +4,10 @@
 // fails with EIO, the way a disk or a terminal reports a read error. Other
 // descriptors, and a program without the setting, read as usual.
 
+// A fortified build declares read() as an inline wrapper of its own, which
+// this definition would clash with; the shim replaces the library's.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <unistd.h>
 
