@@ -24,7 +24,7 @@ ChildProcess::ChildProcess(const std::string& path,
   int errPipe[2] = {-1, -1};
   const bool inputPiped =
       streams.inputFd < 0 && streams.inputPath.empty() && !streams.closedInput;
-  const bool outputPiped = streams.outputPath.empty();
+  const bool outputPiped = streams.outputPath.empty() && !streams.closedOutput;
   if ((outputPiped && pipe2(outPipe, O_CLOEXEC) != 0) ||
       (inputPiped && pipe2(inPipe, O_CLOEXEC) != 0) ||
       pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -48,7 +48,9 @@ ChildProcess::ChildProcess(const std::string& path,
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
                                      streams.inputPath.c_str(), O_RDONLY, 0);
   }
-  if (outputPiped) {
+  if (streams.closedOutput) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else if (outputPiped) {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,

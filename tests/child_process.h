@@ -24,6 +24,8 @@ struct ChildStreams {
   std::string outputPath;
   // Starts the child with no standard input at all.
   bool closedInput = false;
+  // Starts the child with no standard output at all.
+  bool closedOutput = false;
   // Starts the child as the leader of a new session, so that a terminal
   // given as inputPath becomes its controlling terminal.
   bool newSession = false;

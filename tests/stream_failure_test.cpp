@@ -283,6 +283,37 @@ TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
   EXPECT_EQ(things.errors(), "");
 }
 
+TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
+  ChildStreams streams;
+  streams.closedOutput = true;
+  ChildProcess things(THINGS_BINARY, streams);
+  ASSERT_TRUE(things.started());
+  things.send("3\n3\n");
+  things.closeInput();
+  EXPECT_EQ(things.wait(kTimeout), 1);
+  EXPECT_EQ(things.errors(), "");
+}
+
+TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  ChildStreams streams;
+  streams.outputPath = terminal.terminalPath();
+  streams.newSession = true;
+  const auto previous = std::signal(SIGHUP, SIG_IGN);
+  ChildProcess things(THINGS_BINARY, streams);
+  static_cast<void>(std::signal(SIGHUP, previous));
+  ASSERT_TRUE(things.started());
+  // The first menu has been shown and the program waits for a choice when
+  // the terminal goes; the listing it then asks for cannot be shown.
+  ASSERT_TRUE(things.waitUntilAsleep(kTimeout));
+  terminal.hangUp();
+  things.send("3\n");
+  things.closeInput();
+  EXPECT_EQ(things.wait(kTimeout), 1);
+  EXPECT_EQ(things.errors(), "");
+}
+
 TEST(OutputFailureTest, NormalEndsHaveStatusZero) {
   for (const char* input : {"3\n4\n", "3\n"}) {
     SCOPED_TRACE(input);
