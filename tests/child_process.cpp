@@ -14,6 +14,50 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// Makes the child's standard input and output what `streams` says: the
+// read end `inputPipe` or the write end `outputPipe` of a pipe where one is
+// given (not -1), otherwise a descriptor, a file, or nothing.
+void addStandardStreams(posix_spawn_file_actions_t* actions,
+                        const ChildStreams& streams, int inputPipe,
+                        int outputPipe) {
+  if (streams.closedInput) {
+    posix_spawn_file_actions_addclose(actions, STDIN_FILENO);
+  } else if (inputPipe >= 0) {
+    posix_spawn_file_actions_adddup2(actions, inputPipe, STDIN_FILENO);
+  } else if (streams.inputFd >= 0) {
+    posix_spawn_file_actions_adddup2(actions, streams.inputFd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions, STDIN_FILENO,
+                                     streams.inputPath.c_str(), O_RDONLY, 0);
+  }
+  if (streams.closedOutput) {
+    posix_spawn_file_actions_addclose(actions, STDOUT_FILENO);
+  } else if (outputPipe >= 0) {
+    posix_spawn_file_actions_adddup2(actions, outputPipe, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO,
+                                     streams.outputPath.c_str(), O_WRONLY, 0);
+  }
+}
+
+// This process's environment with `settings` added, ended by a null
+// pointer. The pointers stay valid while `settings` and environ do.
+std::vector<char*> environmentWith(const std::vector<std::string>& settings) {
+  std::vector<char*> environment;
+  for (char** setting = environ; *setting != nullptr; ++setting) {
+    environment.push_back(*setting);
+  }
+  for (const std::string& setting : settings) {
+    environment.push_back(const_cast<char*>(setting.c_str()));
+  }
+  environment.push_back(nullptr);
+  return environment;
+}
+
+}  // namespace
+
 ChildProcess::ChildProcess(const std::string& path,
                            const ChildStreams& streams) {
   // A child that dies early must not take the test down with SIGPIPE. The
@@ -38,42 +82,25 @@ ChildProcess::ChildProcess(const std::string& path,
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (streams.closedInput) {
-    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-  } else if (inputPiped) {
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
-  } else if (streams.inputFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, streams.inputFd, STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
-                                     streams.inputPath.c_str(), O_RDONLY, 0);
-  }
-  if (streams.closedOutput) {
-    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-  } else if (outputPiped) {
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
-                                     streams.outputPath.c_str(), O_WRONLY, 0);
-  }
+  addStandardStreams(&actions, streams, inputPiped ? inPipe[0] : -1,
+                     outputPiped ? outPipe[1] : -1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (streams.newSession) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   }
+  // An ignored signal stays ignored in the child.
+  const auto hangUpAction =
+      streams.newSession ? std::signal(SIGHUP, SIG_IGN) : SIG_DFL;
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  std::vector<char*> environment;
-  for (char** setting = environ; *setting != nullptr; ++setting) {
-    environment.push_back(*setting);
-  }
-  for (const std::string& setting : streams.environment) {
-    environment.push_back(const_cast<char*>(setting.c_str()));
-  }
-  environment.push_back(nullptr);
+  std::vector<char*> environment = environmentWith(streams.environment);
   if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv,
                   environment.data()) != 0) {
     pid_ = -1;
+  }
+  if (streams.newSession) {
+    static_cast<void>(std::signal(SIGHUP, hangUpAction));
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);

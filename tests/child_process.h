@@ -27,7 +27,9 @@ struct ChildStreams {
   // Starts the child with no standard output at all.
   bool closedOutput = false;
   // Starts the child as the leader of a new session, so that a terminal
-  // given as inputPath becomes its controlling terminal.
+  // given as inputPath or outputPath becomes its controlling terminal. The
+  // child ignores SIGHUP, so that a hang-up shows only in its reads and
+  // writes.
   bool newSession = false;
   // Settings added to the child's environment, each "NAME=value".
   std::vector<std::string> environment;

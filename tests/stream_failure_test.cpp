@@ -10,11 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,11 +184,7 @@ TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
   ChildStreams streams;
   streams.inputPath = terminal.terminalPath();
   streams.newSession = true;
-  // The hang-up sends SIGHUP to the program, which here ignores it and
-  // sees only its failing reads. The child inherits the ignored signal.
-  const auto previous = std::signal(SIGHUP, SIG_IGN);
   ChildProcess things(THINGS_BINARY, streams);
-  static_cast<void>(std::signal(SIGHUP, previous));
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(terminal.type(typed));
   ASSERT_TRUE(things.readUntil(
@@ -209,55 +201,25 @@ TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
   EXPECT_EQ(things.errors(), "");
 }
 
-// A file of `repeats` listing commands, like `yes 3`, open for reading.
-class ListingCommandsFile {
- public:
-  explicit ListingCommandsFile(int repeats) {
-    char path[] = "/tmp/things_output_failure_XXXXXX";
-    fd_ = mkostemp(path, O_CLOEXEC);
-    if (fd_ < 0) {
-      return;
-    }
-    unlink(path);
-    std::string commands;
-    for (int i = 0; i < repeats; ++i) {
-      commands += "3\n";
-    }
-    size_ = static_cast<off_t>(commands.size());
-    if (pwrite(fd_, commands.data(), commands.size(), 0) != size_) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~ListingCommandsFile() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  ListingCommandsFile(const ListingCommandsFile&) = delete;
-  ListingCommandsFile& operator=(const ListingCommandsFile&) = delete;
-
-  int fd() const { return fd_; }
-  off_t size() const { return size_; }
-  // How far the child, which shares the descriptor, has read.
-  off_t offset() const { return lseek(fd_, 0, SEEK_CUR); }
-
- private:
-  int fd_ = -1;
-  off_t size_ = 0;
-};
-
 TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
-  ListingCommandsFile input(500000);
-  ASSERT_GE(input.fd(), 0);
+  std::string commands;
+  for (int i = 0; i < 500000; ++i) {
+    commands += "3\n";  // like `yes 3`
+  }
+  TextFile file(commands);
+  ASSERT_FALSE(file.path().empty());
+  // The child shares this descriptor's offset, which shows how far it read.
+  const int input = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
   ChildStreams streams;
-  streams.inputFd = input.fd();
+  streams.inputFd = input;
   streams.outputPath = "/dev/full";
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
   EXPECT_EQ(things.wait(kTimeout), 1);
   // The first prompt could not be shown, so no answer was read.
-  EXPECT_EQ(input.offset(), 0);
+  EXPECT_EQ(lseek(input, 0, SEEK_CUR), 0);
+  close(input);
 }
 
 TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
@@ -300,9 +262,7 @@ TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
   ChildStreams streams;
   streams.outputPath = terminal.terminalPath();
   streams.newSession = true;
-  const auto previous = std::signal(SIGHUP, SIG_IGN);
   ChildProcess things(THINGS_BINARY, streams);
-  static_cast<void>(std::signal(SIGHUP, previous));
   ASSERT_TRUE(things.started());
   // The first menu has been shown and the program waits for a choice when
   // the terminal goes; the listing it then asks for cannot be shown.
