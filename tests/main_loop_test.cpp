@@ -3,17 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "failing_streams.h"
 
 namespace things {
@@ -22,30 +20,6 @@ void PrintTo(const Thing& thing, std::ostream* os) {
   *os << "{\"" << thing.name << "\", " << thing.number << "}";
 }
 
-}  // namespace things
-
-namespace {
-
-// Counts the allocations made while `counting` is set.
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) {
-    ++allocations;
-  }
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) {
-    throw std::bad_alloc();
-  }
-  return p;
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
-
-namespace things {
 namespace {
 
 void setName(Thing& thing, const char* name) {
@@ -129,12 +103,10 @@ TEST(RunDialogueTest, NeedsNoMemoryForAnyInput) {
                         std::string(1 << 20, ' '));
   NullBuffer sink;
   std::ostream out(&sink);
-  allocations = 0;
-  counting = true;
+  startCountingAllocations();
   const int status = runDialogue(in, out);
-  counting = false;
+  EXPECT_EQ(stopCountingAllocations(), 0);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(allocations, 0);
 }
 
 TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "allocation_counter.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) {
+    ++allocations;
+  }
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) {
+    throw std::bad_alloc();
+  }
+  return p;
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+
+namespace things {
+
+void startCountingAllocations() {
+  allocations = 0;
+  counting = true;
+}
+
+int stopCountingAllocations() {
+  counting = false;
+  return allocations;
+}
+
+}  // namespace things
