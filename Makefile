@@ -8,6 +8,11 @@ SHELL := bash
 .SHELLFLAGS := -o pipefail -c
 
 RELEASE_DIR := build/release
+# The version, as project(VERSION) in CMakeLists.txt writes it.
+VERSION := $(shell sed -n 's/^  VERSION \([0-9.]*\)$$/\1/p' CMakeLists.txt)
+DIST_DIR := build/dist
+TARBALL := $(DIST_DIR)/things-$(VERSION).tar.gz
+PACKAGE_DIR := build/package
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
@@ -21,7 +26,7 @@ SHELL_SCRIPTS := bench/run.sh tests/*.sh .ci/run .ci/install-packages
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-sanitized fuzz lint bench \
-	package install uninstall update-dialogues windows arm64 clean help
+	dist package install uninstall update-dialogues windows arm64 clean help
 
 # Configures the preset $(1) unless its build directory has been configured.
 configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1)
@@ -103,15 +108,41 @@ bench:
 	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things
 
-# The Debian package, build/release/things_VERSION_ARCH.deb. It is the
-# same bytes wherever and whenever it is built: its times are those of the
-# last commit (or SOURCE_DATE_EPOCH), and the archive is made under umask
-# 022, since it takes some of its modes from the files cpack writes.
-package:
-	@$(call require,file,file)
-	@$(call require,dpkg-shlibdeps,dpkg-dev)
-	$(call configure_and_build,release)
-	cd $(RELEASE_DIR) && umask 022 && cpack -G DEB
+# The source release: things-VERSION.tar.gz of the last commit, under a
+# things-VERSION/ folder, and its SHA-256 sum. git archive gives every file
+# the time of the commit and gzip -n adds no name or time of its own, so a
+# commit always gives the same bytes. Changes not committed are left out,
+# and so is the Debian packaging (see .gitattributes), which the Debian
+# source package carries apart from the release.
+dist:
+	@$(call require,git,git)
+	@git rev-parse --verify --quiet HEAD >/dev/null || \
+		{ echo "make $@: needs a git checkout with a commit" >&2; exit 1; }
+	@git diff --quiet HEAD || \
+		echo "make $@: uncommitted changes are left out of the tarball" >&2
+	mkdir -p $(DIST_DIR)
+	git archive --format=tar --prefix=things-$(VERSION)/ HEAD | \
+		gzip -9n >$(TARBALL).new
+	mv $(TARBALL).new $(TARBALL)
+	cd $(DIST_DIR) && sha256sum $(notdir $(TARBALL)) >$(notdir $(TARBALL)).sha256
+	@echo "make $@: $(TARBALL)"
+
+# The Debian packages and the source package, built by Debian's own tools
+# from the source release and the debian/ folder of the same commit, in
+# $(PACKAGE_DIR): the binary package
+# things_VERSION-REVISION_ARCH.deb, its debug symbols in things-dbgsym, and
+# the .dsc, .changes and .buildinfo. The build runs the tests unless
+# DEB_BUILD_OPTIONS has nocheck. Nothing is signed.
+package: dist
+	@$(call require,dpkg-buildpackage,dpkg-dev)
+	@$(call require,dh,debhelper)
+	rm -rf $(PACKAGE_DIR)
+	mkdir -p $(PACKAGE_DIR)
+	cp $(TARBALL) $(PACKAGE_DIR)/things_$(VERSION).orig.tar.gz
+	tar -xzf $(TARBALL) -C $(PACKAGE_DIR)
+	git archive --prefix=debian/ HEAD:debian | tar -x -C $(PACKAGE_DIR)/things-$(VERSION)
+	cd $(PACKAGE_DIR)/things-$(VERSION) && dpkg-buildpackage -us -uc
+	@echo "make $@: $$(ls $(PACKAGE_DIR)/*.deb | tr '\n' ' ')"
 
 # Installs the program and its manual page under $(DESTDIR)$(PREFIX).
 # Every file installed from this build is listed in INSTALLED, and
@@ -172,7 +203,8 @@ help:
 		'make fuzz              fuzz the dialogue for FUZZ_SECONDS (60)' \
 		'make lint              clang-format, clang-tidy and shellcheck' \
 		'make bench             the benchmark and its targets' \
-		'make package           the Debian package in build/release' \
+		'make dist              the source tarball of the last commit, build/dist' \
+		'make package           the Debian packages, from the tarball, build/package' \
 		'make install           install under DESTDIR and PREFIX (/usr/local)' \
 		'make uninstall         remove what make install installed' \
 		'make update-dialogues  write tests/dialogues/*.out from the program' \

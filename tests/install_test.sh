@@ -3,13 +3,14 @@
 # Installs the build into a temporary prefix and checks what a user gets:
 # bin/things runs a whole session, share/man/man1/things.1.gz is there,
 # carries the project's version and renders without warnings, and the
-# copyright and changelog are in share/doc/things.
+# copyright and changelog are in share/doc/things unless INSTALL_DOCS is OFF.
 #
-# Usage: install_test.sh BUILD_DIR DIALOGUE_DIR
+# Usage: install_test.sh BUILD_DIR DIALOGUE_DIR INSTALL_DOCS
 set -euo pipefail
 
 build=$1
 dialogues=$2
+install_docs=$3
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/test_helpers.sh"
 
@@ -27,9 +28,11 @@ page=$work/share/man/man1/things.1.gz
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 gzip -dc "$page" | grep -q "^\.TH THINGS 1 .* \"things $version\"" ||
   fail "the manual page does not name version $version"
-for file in copyright changelog.gz; do
-  [[ -f $work/share/doc/things/$file ]] || fail "no share/doc/things/$file"
-done
+if [[ $install_docs == ON ]]; then
+  for file in copyright changelog.gz; do
+    [[ -f $work/share/doc/things/$file ]] || fail "no share/doc/things/$file"
+  done
+fi
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
   fail "man could not render the page"
 [[ -z $warnings ]] || fail "man warns about the page: $warnings"

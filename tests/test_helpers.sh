@@ -11,3 +11,34 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+# Ends the test as skipped (status 77, which ctest reports as such) when the
+# command $1 is missing, naming the Debian package $2 that has it.
+require_command() {
+  if ! command -v "$1" >/dev/null; then
+    echo "SKIPPED: $1 is missing; install the Debian package $2"
+    exit 77
+  fi
+}
+
+# Clones the git checkout $1 into $2 and commits there the changes of its
+# working tree, new files that git does not ignore included, with the
+# author, committer and dates of its last commit: two clones of one tree
+# hold the same commit, and give the same tarball.
+clone_with_changes() {
+  local source=$1 clone=$2
+  git clone --quiet "$source" "$clone"
+  git -C "$source" diff --binary HEAD | git -C "$clone" apply --allow-empty
+  (cd "$source" && git ls-files --others --exclude-standard -z |
+    xargs -0 --no-run-if-empty cp --parents -t "$clone")
+  git -C "$clone" add --all
+  if ! git -C "$clone" diff --cached --quiet; then
+    local last
+    mapfile -t last < <(git -C "$source" log -1 --date=raw \
+      --format='%an%n%ae%n%ad%n%cn%n%ce%n%cd')
+    GIT_AUTHOR_NAME=${last[0]} GIT_AUTHOR_EMAIL=${last[1]} \
+      GIT_AUTHOR_DATE=${last[2]} GIT_COMMITTER_NAME=${last[3]} \
+      GIT_COMMITTER_EMAIL=${last[4]} GIT_COMMITTER_DATE=${last[5]} \
+      git -C "$clone" commit --quiet --no-verify --message "Working tree"
+  fi
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# `make dist` twice on one commit gives the same tarball and a sum that
+# matches it; the tarball holds the committed tree under things-VERSION/,
+# the Debian packaging left out, and unpacked, with no git about, it builds and passes its own tests (all
+# but the package tests, which package_build_test.sh runs on it).
+#
+# The clone holds the last commit with the working tree's changes
+# committed.
+#
+# Usage: dist_test.sh SOURCE_DIR
+set -euo pipefail
+
+source_dir=$1
+# shellcheck source=tests/test_helpers.sh
+source "$(dirname "$0")/test_helpers.sh"
+# A make of its own, not a part of the make that runs the tests.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+
+require_command git git
+if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  echo "SKIPPED: not a git checkout, so there is no source release to make"
+  exit 77
+fi
+
+clone=$work/clone
+clone_with_changes "$source_dir" "$clone"
+make -C "$clone" --no-print-directory dist >"$work/dist.log" 2>&1 ||
+  { cat "$work/dist.log" >&2; fail "make dist"; }
+tarballs=("$clone"/build/dist/things-*.tar.gz)
+tarball=${tarballs[0]}
+[[ -f $tarball ]] || fail "make dist made no tarball"
+name=$(basename "$tarball" .tar.gz)
+cp "$tarball" "$work/first.tar.gz"
+make -C "$clone" --no-print-directory dist >"$work/dist.log" 2>&1 ||
+  { cat "$work/dist.log" >&2; fail "make dist, the second time"; }
+cmp -s "$tarball" "$work/first.tar.gz" || fail "two runs of make dist differ"
+(cd "$(dirname "$tarball")" && sha256sum --check --quiet "$name.tar.gz.sha256") ||
+  fail "the SHA-256 sum does not match the tarball"
+
+diff <(tar -tzf "$tarball" | sed -n "s|^$name/||p" | grep -v -e '/$' -e '^$' | sort) \
+  <(git -C "$clone" ls-files | grep -v '^debian/' | sort) >&2 ||
+  fail "the tarball does not hold exactly the committed files but debian/ under $name/"
+
+mkdir "$work/unpacked"
+tar -xzf "$tarball" -C "$work/unpacked"
+tree=$work/unpacked/$name
+# Nothing above the tree may lend it a git checkout.
+export GIT_CEILING_DIRECTORIES=$work/unpacked
+make -C "$tree" --no-print-directory test ARGS='-LE package' \
+  >"$work/test.log" 2>&1 || { cat "$work/test.log" >&2; fail "make test in $name"; }
+grep -E 'tests passed|tests failed' "$work/test.log"
+echo "$name.tar.gz is reproducible and passes its own tests"

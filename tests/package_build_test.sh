@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the source release and the Debian packages with `make package`
+# twice, each in its own clone of the tree at another path, one of them
+# under umask 002, and checks that the two tarballs and the two sets of
+# binary packages are the same bytes. The packages of the first build are
+# left in OUTPUT_DIR for the package checks.
+#
+# The clones hold the last commit with the working tree's changes
+# committed. The packages are built as a packager's dpkg-buildpackage would
+# build them, with the flags Debian's tools give and none from the
+# environment, and without their tests, which `make test` runs itself.
+#
+# Usage: package_build_test.sh SOURCE_DIR OUTPUT_DIR
+set -euo pipefail
+
+source_dir=$1
+output=$2
+# shellcheck source=tests/test_helpers.sh
+source "$(dirname "$0")/test_helpers.sh"
+# A make of its own, not a part of the make that runs the tests.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+
+rm -rf "$output"
+require_command git git
+require_command dpkg-buildpackage dpkg-dev
+require_command dh debhelper
+if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  echo "SKIPPED: not a git checkout, so there is no source release to build"
+  exit 77
+fi
+
+unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS
+export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
+
+# Builds the tarball and the packages in the clone $1.
+build() {
+  local tree=$1 log=$work/build.log
+  make -C "$tree" package >"$log" 2>&1 ||
+    { cat "$log" >&2; fail "make package in $tree"; }
+}
+
+first=$work/first/things
+second=$work/second/elsewhere/things-copy
+clone_with_changes "$source_dir" "$first"
+clone_with_changes "$source_dir" "$second"
+build "$first"
+(umask 002 && build "$second")
+
+cd "$first/build"
+files=(dist/*.tar.gz package/*.deb)
+((${#files[@]} >= 3)) || fail "expected a tarball and two packages: ${files[*]}"
+for file in "${files[@]}"; do
+  if ! cmp -s "$file" "$second/build/$file"; then
+    if [[ $file == *.deb ]]; then
+      diff <(dpkg-deb -c "$file") <(dpkg-deb -c "$second/build/$file") >&2 || true
+    fi
+    fail "two builds of $file differ"
+  fi
+done
+mkdir -p "$output"
+find package -maxdepth 1 -type f -exec cp -t "$output" {} +
+echo "built twice, the same bytes: ${files[*]}"

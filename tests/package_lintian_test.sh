@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs lintian, with pedantic, informational and experimental tags, on the
+# .changes of the packages that package_build_test.sh built, which covers
+# the source package, both binary packages and the .changes itself. Only
+# the tags below may show; each needs a public address or bug tracker that
+# the project does not have.
+#
+# Usage: package_lintian_test.sh PACKAGE_DIR
+set -euo pipefail
+
+packages=$1
+# shellcheck source=tests/test_helpers.sh
+source "$(dirname "$0")/test_helpers.sh"
+
+require_command lintian lintian
+changes=$(find "$packages" -name 'things_*.changes' 2>/dev/null | head -1)
+if [[ -z $changes ]]; then
+  echo "SKIPPED: no package was built"
+  exit 77
+fi
+
+allowed=(
+  # A watch file tells where new releases are published.
+  debian-watch-file-is-missing
+  # The Homepage field gives the project's web page.
+  no-homepage-field
+  # debian/upstream/metadata gives the project's addresses.
+  upstream-metadata-file-is-missing
+  # A first upload closes the bug that asked for the package.
+  initial-upload-closes-no-bugs
+)
+report=$(lintian -I -E --pedantic "$changes" 2>&1 |
+  grep -v 'running with root privileges is not recommended' || true)
+unexpected=$(grep -vE ": ($(IFS='|' && echo "${allowed[*]}"))( |$)" <<<"$report" || true)
+[[ -z $unexpected ]] || fail "lintian:"$'\n'"$unexpected"
+echo "lintian: only the tags that need a public address${report:+:}"
+[[ -z $report ]] || echo "$report"
