@@ -22,7 +22,7 @@ SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
 # The benchmark's floor is checked for format only; it is built by the
 # benchmark itself, not by CMake.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
-SHELL_SCRIPTS := bench/run.sh tests/*.sh .ci/run .ci/install-packages
+SHELL_SCRIPTS := bench/run.sh tests/*.sh tools/*.sh .ci/run .ci/install-packages
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-sanitized fuzz lint bench \
@@ -144,24 +144,17 @@ package: dist
 	cd $(PACKAGE_DIR)/things-$(VERSION) && dpkg-buildpackage -us -uc
 	@echo "make $@: $$(ls $(PACKAGE_DIR)/*.deb | tr '\n' ' ')"
 
-# Installs the program and its manual page under $(DESTDIR)$(PREFIX).
-# Every file installed from this build is listed in INSTALLED, and
-# `make uninstall` removes exactly those files. (CMake's own manifest
-# leaves DESTDIR out, and keeps only the last install.)
-INSTALLED := $(RELEASE_DIR)/installed-files.txt
+# Installs the program and its manual page under $(DESTDIR)$(PREFIX), and
+# records in $(RELEASE_DIR) what it installed there and the folders it
+# created; `make uninstall` with the same DESTDIR and PREFIX removes them
+# again. Installs into other destinations keep records of their own. See
+# tools/install.sh.
 install:
 	@$(call quietly,$(call configure_and_build,release))
-	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
-	@{ cat $(INSTALLED) 2>/dev/null || true; \
-		sed 's|^|$(DESTDIR)|' $(RELEASE_DIR)/install_manifest.txt; echo; } | \
-		grep -v '^$$' | sort -u >$(INSTALLED).new
-	@mv $(INSTALLED).new $(INSTALLED)
+	tools/install.sh install $(RELEASE_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 uninstall:
-	@test -f $(INSTALLED) || \
-		{ echo "make $@: nothing was installed from this build" >&2; exit 1; }
-	tr '\n' '\0' <$(INSTALLED) | xargs -0 rm -fv
-	rm $(INSTALLED)
+	tools/install.sh uninstall $(RELEASE_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 # Writes every tests/dialogues/NAME.out anew from the current program, for
 # review with `git diff` after a deliberate change of the output.
@@ -206,7 +199,7 @@ help:
 		'make dist              the source tarball of the last commit, build/dist' \
 		'make package           the Debian packages, from the tarball, build/package' \
 		'make install           install under DESTDIR and PREFIX (/usr/local)' \
-		'make uninstall         remove what make install installed' \
+		'make uninstall         undo make install (the same DESTDIR and PREFIX)' \
 		'make update-dialogues  write tests/dialogues/*.out from the program' \
 		'make windows           cross-build for Windows; dialogues under Wine' \
 		'make arm64             cross-build for arm64; tests under qemu-user' \

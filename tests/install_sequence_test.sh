@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs the README's install steps through the Makefile, in its order, on a
+# copy of the tree with one build folder: a user builds; root installs and
+# uninstalls; the user installs into their home and uninstalls. The user
+# also installs into a second prefix and uninstalls it first, which must
+# leave the other install as it was. Each install must give a program
+# that runs; each uninstall must leave nothing in its destination but the
+# folders that were there before, and a file of the user's there. In the
+# end nothing in the build folder may be root's.
+#
+# Run as root, the user is nobody and root installs under a DESTDIR in the
+# temporary folder, never in /usr/local. Run as a regular user, only the
+# user's steps are run.
+#
+# Usage: install_sequence_test.sh SOURCE_DIR
+set -euo pipefail
+
+source_dir=$1
+# The make that runs the tests hands its flags and variables down; the
+# steps here are the README's alone.
+unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
+# shellcheck source=tests/test_helpers.sh
+source "$(dirname "$0")/test_helpers.sh"
+
+tree=$work/tree
+home=$work/home
+mkdir "$tree" "$home"
+tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . |
+  tar -C "$tree" -xf -
+# Folders the user had before, one with a file of theirs in it.
+mkdir -p "$home/.local/bin" "$home/.local/share"
+echo "not the program's" >"$home/.local/bin/other"
+
+as_root=false
+if [[ $(id -u) == 0 ]]; then
+  as_root=true
+  chmod 755 "$work"
+  chown -R 65534:65534 "$tree" "$home"
+fi
+
+# Runs the command $@ as the user.
+as_user() {
+  if $as_root; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" "$@"
+  else
+    "$@"
+  fi
+}
+
+# Runs make with the arguments $2... in the tree, as the user when $1 is
+# "user" and as root when it is "root"; fails showing its output unless
+# it succeeds.
+step() {
+  local who=$1
+  shift
+  local as=()
+  [[ $who == root ]] || as=(as_user)
+  "${as[@]}" make -C "$tree" "$@" >"$work/make.log" 2>&1 ||
+    { cat "$work/make.log" >&2; fail "make $* as $who"; }
+}
+
+# Checks that the program installed under the prefix $1 runs a session.
+check_runs() {
+  [[ -x $1/bin/things ]] || fail "no program at $1/bin/things"
+  [[ $(printf '4\n' | "$1/bin/things" | tail -n 1) == "Thank you and goodbye" ]] ||
+    fail "the program under $1 does not run"
+}
+
+# Checks that what is left of the folder $1 is exactly the paths $2...,
+# nothing when none is given.
+check_left() {
+  local folder=$1
+  shift
+  local left
+  left=$(if [[ -e $folder ]]; then find "$folder" | LC_ALL=C sort; fi)
+  [[ $left == "$(printf '%s\n' "$@" | LC_ALL=C sort | sed '/^$/d')" ]] ||
+    fail "left in $folder after uninstalling:"$'\n'"$left"
+}
+
+step user build
+
+if $as_root; then
+  step root install DESTDIR="$work/root"
+  check_runs "$work/root/usr/local"
+  step root uninstall DESTDIR="$work/root"
+  check_left "$work/root"
+fi
+
+local_prefix=$home/.local
+other_prefix=$home/opt/things
+step user install PREFIX="$local_prefix"
+step user install PREFIX="$other_prefix"
+check_runs "$local_prefix"
+check_runs "$other_prefix"
+step user uninstall PREFIX="$other_prefix"
+check_left "$home/opt"
+check_runs "$local_prefix"
+step user uninstall PREFIX="$local_prefix"
+check_left "$local_prefix" "$local_prefix" "$local_prefix/bin" \
+  "$local_prefix/bin/other" "$local_prefix/share"
+[[ $(cat "$local_prefix/bin/other") == "not the program's" ]] ||
+  fail "uninstalling changed the user's own file"
+
+if as_user make -C "$tree" uninstall PREFIX="$local_prefix" >"$work/make.log" 2>&1; then
+  fail "a second uninstall succeeded"
+fi
+grep -qx "make uninstall: .* $local_prefix" "$work/make.log" ||
+  fail "a second uninstall does not say what it found nothing of"
+
+if $as_root; then
+  owned=$(find "$tree/build" -user 0)
+  [[ -z $owned ]] || fail "root's files in the build folder:"$'\n'"$owned"
+fi
+echo "the install steps worked in the README's order"

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs a build under DESTDIR and PREFIX, or removes such an install
+# again; `make install` and `make uninstall` run it.
+#
+# Each destination, DESTDIR then PREFIX, has a record of its own in the
+# build folder: the files installed there and the folders the installs
+# created, those that were not there before. Uninstalling removes that
+# destination's files, then its folders that are left empty, deepest
+# first, and drops its record; the records of other destinations stay.
+#
+# The build folder is a user's, and an install as root leaves its record
+# and cmake's install_manifest.txt behind as root's. So files there are
+# replaced, never written over. Run as root, it also gives what the build
+# made as root back to the owner of the source tree: cmake --build
+# rewrites some of its files even when everything is up to date.
+#
+# Usage: install.sh install|uninstall BUILD_DIR DESTDIR PREFIX
+set -euo pipefail
+
+action=$1
+build=$2
+destdir=$3
+prefix=$4
+
+# Fails with a one-line message that names the make target.
+fail() {
+  echo "make $action: $*" >&2
+  exit 1
+}
+
+# DESTDIR and PREFIX are made absolute, from the current folder as cmake
+# would take them, and plain, so that one destination has one record.
+[[ -n $prefix ]] || fail "PREFIX is empty"
+prefix=$(realpath -ms -- "$prefix")
+if [[ -n $destdir ]]; then
+  destdir=$(realpath -ms -- "$destdir")
+  [[ $destdir != / ]] || destdir=
+fi
+destination=$destdir$prefix
+[[ $destination != *$'\n'* ]] || fail "the destination holds a line break"
+key=$(printf '%s' "$destination" | sha256sum | cut -c 1-16)
+record=$build/installed-$key.txt
+manifest=$build/install_manifest.txt
+
+# Succeeds when there is a record of an install into the destination. Its
+# first line names the destination; each other line is `file PATH` or
+# `folder PATH`.
+recorded() {
+  [[ -f $record ]] && [[ $(head -n 1 "$record") == "destination $destination" ]]
+}
+
+# Writes standard input to the file $1 through a new file renamed over it.
+replace() {
+  local new
+  new=$(mktemp "$1.XXXXXX")
+  if ! cat >"$new" || ! chmod 644 "$new" || ! mv -f -- "$new" "$1"; then
+    rm -f -- "$new"
+    return 1
+  fi
+}
+
+# Prints the lines of cmake's install manifest; its last one has no line
+# end.
+manifest_lines() {
+  local path
+  while IFS= read -r path || [[ -n $path ]]; do
+    echo "$path"
+  done <"$manifest"
+}
+
+# Run as root, gives what is root's in the build folder, and in the folders
+# between it and the source tree, to the tree's owner; the install's own
+# record and manifest stay as they are.
+hand_back() {
+  [[ $(id -u) == 0 ]] || return 0
+  local tree folder
+  tree=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+  [[ -d $tree ]] || return 0
+  tree=$(realpath -- "$tree")
+  folder=$(realpath -- "$build")
+  [[ $folder == "$tree"/* ]] || return 0
+  find "$folder" -user 0 ! -name install_manifest.txt ! -name 'installed-*.txt' \
+    -exec chown -h --reference="$tree" -- {} +
+  while folder=$(dirname "$folder") && [[ $folder == "$tree"/* ]]; do
+    chown -h --from=0 --reference="$tree" -- "$folder"
+  done
+}
+
+install_build() {
+  hand_back
+  stage=$(mktemp -d "${TMPDIR:-/tmp}/things-install.XXXXXX")
+  trap 'rm -rf "$stage"' EXIT
+
+  # A trial install into an empty folder tells the files, and so the
+  # folders the install will create.
+  rm -f -- "$manifest"
+  DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
+  local -A created=()
+  local path folder
+  while IFS= read -r path; do
+    folder=$destdir${path%/*}
+    while [[ -n $folder && ! -e $folder && ! -L $folder ]]; do
+      created[$folder]=1
+      folder=${folder%/*}
+    done
+  done < <(manifest_lines)
+
+  DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"
+
+  local entries
+  entries=$(
+    {
+      if recorded; then
+        tail -n +2 "$record"
+      fi
+      while IFS= read -r path; do
+        echo "file $destdir$path"
+      done < <(manifest_lines)
+      for folder in "${!created[@]}"; do
+        if [[ -d $folder ]]; then
+          echo "folder $folder"
+        fi
+      done
+    } | LC_ALL=C sort -u
+  )
+  printf 'destination %s\n%s\n' "$destination" "$entries" | replace "$record"
+}
+
+uninstall_build() {
+  recorded || fail "nothing from $build is recorded as installed in $destination"
+  local line folder status=0
+  while IFS= read -r line; do
+    rm -fv -- "${line#file }" || status=1
+  done < <(grep '^file ' "$record")
+  # A folder sorts before everything in it, so in reverse order it comes
+  # after all of it.
+  while IFS= read -r line; do
+    folder=${line#folder }
+    if [[ -d $folder && ! -L $folder && -n $(find "$folder" -maxdepth 0 -empty) ]]; then
+      rmdir -v -- "$folder" || status=1
+    fi
+  done < <(grep '^folder ' "$record" | LC_ALL=C sort -r)
+  ((status == 0)) || fail "not all of $destination could be removed; its record stays"
+  rm -f -- "$record"
+}
+
+case $action in
+  install | uninstall) "${action}_build" ;;
+  *) fail "the action is install or uninstall, not $action" ;;
+esac
