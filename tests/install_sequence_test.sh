@@ -26,7 +26,11 @@ source "$(dirname "$0")/test_helpers.sh"
 tree=$work/tree
 home=$work/home
 mkdir "$tree" "$home"
-tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . |
+# The sources alone: no build folder (one that holds a CMakeCache.txt, such
+# as a package build's, whose tests may be running now), no git and no
+# Debian packaging.
+tar -C "$source_dir" --exclude=./build --exclude=./.git --exclude=./debian \
+  --exclude-tag-all=CMakeCache.txt -cf - . |
   tar -C "$tree" -xf -
 # Folders the user had before, one with a file of theirs in it.
 mkdir -p "$home/.local/bin" "$home/.local/share"
