@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # `make dist` twice on one commit gives the same tarball and a sum that
 # matches it; the tarball holds the committed tree under things-VERSION/,
-# the Debian packaging left out, and unpacked, with no git about, it builds and passes its own tests (all
-# but the package tests, which package_build_test.sh runs on it).
+# the Debian packaging left out, and unpacked, with no git about, it
+# builds and passes its own tests (all but the package tests, which
+# package_build_test.sh runs on it).
 #
 # The clone holds the last commit with the working tree's changes
 # committed.

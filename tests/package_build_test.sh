@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the source release and the Debian packages with `make package`
-# twice, each in its own clone of the tree at another path, one of them
-# under umask 002, and checks that the two tarballs and the two sets of
-# binary packages are the same bytes. The packages of the first build are
+# twice, each in its own clone of the tree at another path, the second
+# under umask 002 and in another time zone and locale, and checks that the
+# two tarballs, the two sets of binary packages and the two source packages
+# are the same bytes. The packages of the first build are
 # left in OUTPUT_DIR for the package checks.
 #
 # The clones hold the last commit with the working tree's changes
@@ -30,8 +31,10 @@ if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
   exit 77
 fi
 
-unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS
-export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
+# Of the environment's own build options, none: nostrip, say, would make
+# another package than the one the checks expect.
+unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS DEB_BUILD_PROFILES
+export DEB_BUILD_OPTIONS=nocheck
 
 # Builds the tarball and the packages in the clone $1.
 build() {
@@ -45,11 +48,12 @@ second=$work/second/elsewhere/things-copy
 clone_with_changes "$source_dir" "$first"
 clone_with_changes "$source_dir" "$second"
 build "$first"
-(umask 002 && build "$second")
+(umask 002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build "$second")
 
 cd "$first/build"
-files=(dist/*.tar.gz package/*.deb)
-((${#files[@]} >= 3)) || fail "expected a tarball and two packages: ${files[*]}"
+files=(dist/*.tar.gz package/*.deb package/*.dsc package/*.debian.tar.*)
+((${#files[@]} >= 5)) ||
+  fail "expected a tarball, two packages and a source package: ${files[*]}"
 for file in "${files[@]}"; do
   if ! cmp -s "$file" "$second/build/$file"; then
     if [[ $file == *.deb ]]; then

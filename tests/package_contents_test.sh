@@ -15,12 +15,8 @@ export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/test_helpers.sh"
 
-package=$(find "$packages" -name 'things_*.deb' 2>/dev/null | head -1)
-if [[ -z $package ]]; then
-  echo "SKIPPED: no package was built"
-  exit 77
-fi
-debug=$(find "$packages" -name 'things-dbgsym_*.deb' | head -1)
+package=$(find_built "$packages" 'things_*.deb')
+debug=$(find "$packages" -maxdepth 1 -name 'things-dbgsym_*.deb' -print -quit)
 [[ -n $debug ]] || fail "no things-dbgsym package"
 
 [[ $(dpkg-deb -f "$package" Package) == things ]] || fail "wrong name"

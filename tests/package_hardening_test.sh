@@ -11,11 +11,7 @@ packages=$1
 source "$(dirname "$0")/test_helpers.sh"
 
 require_command hardening-check devscripts
-package=$(find "$packages" -name 'things_*.deb' 2>/dev/null | head -1)
-if [[ -z $package ]]; then
-  echo "SKIPPED: no package was built"
-  exit 77
-fi
+package=$(find_built "$packages" 'things_*.deb')
 
 dpkg-deb -x "$package" "$work/unpacked"
 binary=$work/unpacked/usr/bin/things
@@ -37,7 +33,7 @@ for section in .comment .debug_info .symtab; do
   grep -qF " $section " <<<"$sections" && fail "the program has a $section section"
 done
 
-debug=$(find "$packages" -name 'things-dbgsym_*.deb' | head -1)
+debug=$(find "$packages" -maxdepth 1 -name 'things-dbgsym_*.deb' -print -quit)
 [[ -n $debug ]] || fail "no things-dbgsym package"
 build_id=$(readelf -n "$binary" 2>/dev/null | sed -n 's/^ *Build ID: //p')
 [[ -n $build_id ]] || fail "the program has no build ID"

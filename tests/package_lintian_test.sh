@@ -14,11 +14,7 @@ packages=$1
 source "$(dirname "$0")/test_helpers.sh"
 
 require_command lintian lintian
-changes=$(find "$packages" -name 'things_*.changes' 2>/dev/null | head -1)
-if [[ -z $changes ]]; then
-  echo "SKIPPED: no package was built"
-  exit 77
-fi
+changes=$(find_built "$packages" 'things_*.changes')
 
 allowed=(
   # A watch file tells where new releases are published.
@@ -30,7 +26,8 @@ allowed=(
   # A first upload closes the bug that asked for the package.
   initial-upload-closes-no-bugs
 )
-report=$(lintian -I -E --pedantic "$changes" 2>&1 |
+# Overridden tags are shown too: an override must not hide one.
+report=$(lintian -I -E --pedantic --show-overrides "$changes" 2>&1 |
   grep -v 'running with root privileges is not recommended' || true)
 unexpected=$(grep -vE ": ($(IFS='|' && echo "${allowed[*]}"))( |$)" <<<"$report" || true)
 [[ -z $unexpected ]] || fail "lintian:"$'\n'"$unexpected"

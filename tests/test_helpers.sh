@@ -42,3 +42,16 @@ clone_with_changes() {
       git -C "$clone" commit --quiet --no-verify --message "Working tree"
   fi
 }
+
+# Prints the first file in the folder $1 whose name matches the pattern $2,
+# or ends the test as skipped when there is none: the packages were not
+# built, because a tool that builds them is missing.
+find_built() {
+  local found
+  found=$(find "$1" -maxdepth 1 -name "$2" -print -quit 2>/dev/null || true)
+  if [[ -z $found ]]; then
+    echo "SKIPPED: no $2 in $1: the packages were not built"
+    exit 77
+  fi
+  echo "$found"
+}
