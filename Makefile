@@ -22,7 +22,8 @@ SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
 # The benchmark's floor is checked for format only; it is built by the
 # benchmark itself, not by CMake.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
-SHELL_SCRIPTS := bench/run.sh tests/*.sh tools/*.sh .ci/run .ci/install-packages
+SHELL_SCRIPTS := bench/run.sh tests/*.sh tools/*.sh .ci/run .ci/install-packages \
+	debian/tests/end-to-end
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-sanitized fuzz lint bench \
