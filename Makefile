@@ -119,8 +119,10 @@ dist:
 	@$(call require,git,git)
 	@git rev-parse --verify --quiet HEAD >/dev/null || \
 		{ echo "make $@: needs a git checkout with a commit" >&2; exit 1; }
-	@git diff --quiet HEAD || \
-		echo "make $@: uncommitted changes are left out of the tarball" >&2
+	@git show HEAD:CMakeLists.txt | grep -qx '  VERSION $(VERSION)' || \
+		{ echo "make $@: version $(VERSION) is not committed yet" >&2; exit 1; }
+	@test -z "$$(git status --porcelain)" || \
+		echo "make $@: changes and new files not committed are left out" >&2
 	mkdir -p $(DIST_DIR)
 	git archive --format=tar --prefix=things-$(VERSION)/ HEAD | \
 		gzip -9n >$(TARBALL).new
