@@ -114,12 +114,13 @@ bench:
 # the time of the commit and gzip -n adds no name or time of its own, so a
 # commit always gives the same bytes. Changes not committed are left out,
 # and so is the Debian packaging (see .gitattributes), which the Debian
-# source package carries apart from the release.
+# source package carries apart from the release. (The version check's grep
+# reads all of git's output: quitting early would give git a SIGPIPE.)
 dist:
 	@$(call require,git,git)
 	@git rev-parse --verify --quiet HEAD >/dev/null || \
 		{ echo "make $@: needs a git checkout with a commit" >&2; exit 1; }
-	@git show HEAD:CMakeLists.txt | grep -qx '  VERSION $(VERSION)' || \
+	@git show HEAD:CMakeLists.txt | grep -x '  VERSION $(VERSION)' >/dev/null || \
 		{ echo "make $@: version $(VERSION) is not committed yet" >&2; exit 1; }
 	@test -z "$$(git status --porcelain)" || \
 		echo "make $@: changes and new files not committed are left out" >&2

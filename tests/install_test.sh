@@ -26,7 +26,9 @@ cmp -s "$work/output" "$dialogues/enter_display_list.out" ||
 page=$work/share/man/man1/things.1.gz
 [[ -f $page ]] || fail "no manual page at share/man/man1/things.1.gz"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-gzip -dc "$page" | grep -q "^\.TH THINGS 1 .* \"things $version\"" ||
+# Matched in a string: grep -q on a pipe may quit before its writer is
+# done, and pipefail takes the writer's SIGPIPE for a failure.
+grep -q "^\.TH THINGS 1 .* \"things $version\"" <<<"$(gzip -dc "$page")" ||
   fail "the manual page does not name version $version"
 if [[ $install_docs == ON ]]; then
   for file in copyright changelog.gz; do

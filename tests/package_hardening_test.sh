@@ -40,6 +40,7 @@ build_id=$(readelf -n "$binary" 2>/dev/null | sed -n 's/^ *Build ID: //p')
 dpkg-deb -x "$debug" "$work/debug"
 symbols=$work/debug/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 [[ -f $symbols ]] || fail "things-dbgsym has no symbols for build ID $build_id"
-readelf -S "$symbols" | grep -qF ' .debug_info ' ||
+# In a string: grep -q on a pipe may quit before readelf is done.
+grep -qF ' .debug_info ' <<<"$(readelf -S "$symbols")" ||
   fail "things-dbgsym's file holds no debug information"
 cat "$work/hardening.txt"
