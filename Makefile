@@ -136,15 +136,18 @@ dist:
 # $(PACKAGE_DIR): the binary package
 # things_VERSION-REVISION_ARCH.deb, its debug symbols in things-dbgsym, and
 # the .dsc, .changes and .buildinfo. The build runs the tests unless
-# DEB_BUILD_OPTIONS has nocheck. Nothing is signed.
+# DEB_BUILD_OPTIONS has nocheck. Nothing is signed. The tree is unpacked
+# under umask 022: a user's tar applies the umask, and the source package
+# takes its files' modes from the tree.
 package: dist
 	@$(call require,dpkg-buildpackage,dpkg-dev)
 	@$(call require,dh,debhelper)
 	rm -rf $(PACKAGE_DIR)
 	mkdir -p $(PACKAGE_DIR)
 	cp $(TARBALL) $(PACKAGE_DIR)/things_$(VERSION).orig.tar.gz
-	tar -xzf $(TARBALL) -C $(PACKAGE_DIR)
-	git archive --prefix=debian/ HEAD:debian | tar -x -C $(PACKAGE_DIR)/things-$(VERSION)
+	umask 022 && tar -xzf $(TARBALL) -C $(PACKAGE_DIR) && \
+		git archive --prefix=debian/ HEAD:debian | \
+		tar -x -C $(PACKAGE_DIR)/things-$(VERSION)
 	cd $(PACKAGE_DIR)/things-$(VERSION) && dpkg-buildpackage -us -uc
 	@echo "make $@: $$(ls $(PACKAGE_DIR)/*.deb | tr '\n' ' ')"
 
