@@ -18,23 +18,17 @@ source "$(dirname "$0")/test_helpers.sh"
 # A make of its own, not a part of the make that runs the tests.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
-require_command git git
-if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-  echo "SKIPPED: not a git checkout, so there is no source release to make"
-  exit 77
-fi
+require_git_checkout "$source_dir" "make dist"
 
 clone=$work/clone
 clone_with_changes "$source_dir" "$clone"
-make -C "$clone" --no-print-directory dist >"$work/dist.log" 2>&1 ||
-  { cat "$work/dist.log" >&2; fail "make dist"; }
+run_quietly "make dist" make -C "$clone" dist
 tarballs=("$clone"/build/dist/things-*.tar.gz)
 tarball=${tarballs[0]}
 [[ -f $tarball ]] || fail "make dist made no tarball"
 name=$(basename "$tarball" .tar.gz)
 cp "$tarball" "$work/first.tar.gz"
-make -C "$clone" --no-print-directory dist >"$work/dist.log" 2>&1 ||
-  { cat "$work/dist.log" >&2; fail "make dist, the second time"; }
+run_quietly "make dist, the second time" make -C "$clone" dist
 cmp -s "$tarball" "$work/first.tar.gz" || fail "two runs of make dist differ"
 (cd "$(dirname "$tarball")" && sha256sum --check --quiet "$name.tar.gz.sha256") ||
   fail "the SHA-256 sum does not match the tarball"

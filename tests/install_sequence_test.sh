@@ -60,8 +60,7 @@ step() {
   shift
   local as=()
   [[ $who == root ]] || as=(as_user)
-  "${as[@]}" make -C "$tree" "$@" >"$work/make.log" 2>&1 ||
-    { cat "$work/make.log" >&2; fail "make $* as $who"; }
+  run_quietly "make $* as $who" "${as[@]}" make -C "$tree" "$@"
 }
 
 # Checks that the program installed under the prefix $1 runs a session.

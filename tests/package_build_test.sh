@@ -23,13 +23,9 @@ source "$(dirname "$0")/test_helpers.sh"
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
 rm -rf "$output"
-require_command git git
 require_command dpkg-buildpackage dpkg-dev
 require_command dh debhelper
-if ! git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-  echo "SKIPPED: not a git checkout, so there is no source release to build"
-  exit 77
-fi
+require_git_checkout "$source_dir" "make package"
 
 # Of the environment's own build options, none: nostrip, say, would make
 # another package than the one the checks expect.
@@ -38,9 +34,7 @@ export DEB_BUILD_OPTIONS=nocheck
 
 # Builds the tarball and the packages in the clone $1.
 build() {
-  local tree=$1 log=$work/build.log
-  make -C "$tree" package >"$log" 2>&1 ||
-    { cat "$log" >&2; fail "make package in $tree"; }
+  run_quietly "make package in $1" make -C "$1" package
 }
 
 first=$work/first/things

@@ -21,6 +21,23 @@ require_command() {
   fi
 }
 
+# Ends the test as skipped when $1 is not a git checkout, which $2 needs.
+require_git_checkout() {
+  require_command git git
+  if ! git -C "$1" rev-parse --git-dir >/dev/null 2>&1; then
+    echo "SKIPPED: $1 is not a git checkout, which $2 needs"
+    exit 77
+  fi
+}
+
+# Runs the command $2... with its output kept back; when it fails, shows
+# the output and fails the test, saying that $1 failed.
+run_quietly() {
+  local what=$1
+  shift
+  "$@" >"$work/quiet.log" 2>&1 || { cat "$work/quiet.log" >&2; fail "$what"; }
+}
+
 # Clones the git checkout $1 into $2 and commits there the changes of its
 # working tree, new files that git does not ignore included, with the
 # author, committer and dates of its last commit: two clones of one tree
