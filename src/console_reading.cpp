@@ -39,10 +39,10 @@ Group loadGroup(const char* p) {
   return group;
 }
 
-// True when some byte of `group` is below '!'. The subtraction borrows into
-// a byte's top bit only through a byte below '!'; bytes of 0x80 and above
-// are masked out by ~group.
-constexpr bool hasByteBelowExclamationMark(Group group) {
+// False when `group` surely holds no white space: when no byte is below
+// '!'. The subtraction borrows into a byte's top bit only through a byte
+// below '!'; bytes of 0x80 and above are masked out by ~group.
+constexpr bool mayHoldWhiteSpace(Group group) {
   return ((group - kEveryByte * '!') & ~group & (kEveryByte * 0x80)) != 0;
 }
 
@@ -74,8 +74,7 @@ const char* scanInGroups(const char* first, const char* last,
 // The first white space character in [first, last), or last.
 const char* findWhiteSpace(const char* first, const char* last) {
   return scanInGroups(
-      first, last,
-      [](Group group) { return !hasByteBelowExclamationMark(group); },
+      first, last, [](Group group) { return !mayHoldWhiteSpace(group); },
       isWhiteSpace);
 }
 
@@ -179,99 +178,6 @@ NumberScan scanNumber(const char* text, std::size_t size) {
 
 }  // namespace
 
-// The input cursor of a console, for the readers: the unconsumed input is
-// console.block_[next_, end_), refilled from the stream when a scan runs
-// past its end.
-class InputCursor {
- public:
-  explicit InputCursor(Console& console) : console_(console) {}
-
-  // Scans the number at the cursor without consuming it. A scan that runs
-  // out of characters before it is done takes more from the stream and
-  // starts again, so it sees exactly what a scan of the whole input would.
-  NumberScan scanNumber() {
-    NumberScan scan = things::scanNumber(begin(), available());
-    while (scan.wantsMore && console_.refill()) {
-      scan = things::scanNumber(begin(), available());
-    }
-    return scan;
-  }
-
-  // Consumes `count` characters.
-  // REQUIRES: count <= the characters the last scan was given
-  void advance(std::size_t count) {
-    assert(count <= console_.end_ - console_.next_);
-    console_.next_ += count;
-  }
-
-  // Consumes white space. Returns false, and notes the end of input, when
-  // no other character follows.
-  bool skipWhiteSpace() {
-    for (;;) {
-      const char* first = skipWhiteSpaceIn(begin(), end());
-      consumeTo(first);
-      if (first != end()) {
-        return true;
-      }
-      if (!console_.refill()) {
-        console_.inputEnded_ = true;
-        return false;
-      }
-    }
-  }
-
-  // Consumes characters up to the next white space or the end of input.
-  // Stores them, terminated, in `word` when there are fewer than `size`;
-  // otherwise stores an empty string and returns false.
-  bool takeWord(char* word, std::size_t size) {
-    std::size_t length = 0;
-    bool fits = true;
-    for (;;) {
-      const char* first = begin();
-      const char* last = findWhiteSpace(first, end());
-      const auto run = static_cast<std::size_t>(last - first);
-      if (fits && length + run < size) {
-        std::memcpy(word + length, first, run);
-        length += run;
-      } else {
-        fits = false;
-      }
-      consumeTo(last);
-      if (last != end() || !console_.refill()) {
-        break;
-      }
-    }
-    word[fits ? length : 0] = '\0';
-    return fits;
-  }
-
-  // Consumes characters through the next newline, or to the end of input.
-  void skipLine() {
-    for (;;) {
-      const char* first = begin();
-      const void* newline = std::memchr(first, '\n', available());
-      if (newline != nullptr) {
-        consumeTo(static_cast<const char*>(newline) + 1);
-        return;
-      }
-      consumeTo(end());
-      if (!console_.refill()) {
-        return;
-      }
-    }
-  }
-
- private:
-  const char* begin() const { return console_.block_ + console_.next_; }
-  const char* end() const { return console_.block_ + console_.end_; }
-  std::size_t available() const { return console_.end_ - console_.next_; }
-  void consumeTo(const char* position) {
-    console_.next_ = static_cast<std::size_t>(position - console_.block_);
-  }
-
-  Console& console_;
-};
-
 Console::Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {
   in_.exceptions(std::ios_base::goodbit);
   out_.exceptions(std::ios_base::goodbit);
@@ -337,22 +243,21 @@ void Console::checkOutput() {
     // The input counts as ended: what was taken of it is dropped and the
     // stream is never asked again.
     outputFailed_ = true;
-    streamDone_ = true;
+    readingStopped_ = true;
     next_ = end_;
   }
 }
 
 bool Console::refill() {
-  assert(end_ - next_ < kInputBlockSize);
-  if (streamDone_) {
+  // Only a number scan refills before it has consumed everything.
+  assert(unconsumedSize() < static_cast<std::size_t>(kMaxNumberLength));
+  if (readingStopped_) {
     return false;
   }
   if (next_ == end_) {
     next_ = 0;
     end_ = 0;
   } else if (end_ == kInputBlockSize) {
-    // Only a number scan refills before it has consumed everything, and it
-    // keeps fewer than kMaxNumberLength characters.
     std::memmove(block_, block_ + next_, end_ - next_);
     end_ -= next_;
     next_ = 0;
@@ -364,6 +269,7 @@ bool Console::refill() {
 }
 
 std::size_t Console::receive(char* into, std::size_t room) {
+  assert(room >= 1);
   // The stream layer turns every failure of the stream buffer, exceptions
   // included, into the stream's state, so no call here throws.
   //
@@ -374,7 +280,7 @@ std::size_t Console::receive(char* into, std::size_t room) {
   // and a failure among them would lose what the ones before it brought.)
   if (std::istream::traits_type::eq_int_type(
           in_.peek(), std::istream::traits_type::eof())) {
-    streamDone_ = true;
+    readingStopped_ = true;
     inputFailed_ = in_.bad() || !in_.eof();
     return 0;
   }
@@ -388,39 +294,102 @@ std::size_t Console::receive(char* into, std::size_t room) {
   if (in_.get(*into)) {
     return 1;
   }
-  streamDone_ = true;
+  readingStopped_ = true;
   inputFailed_ = true;
   return 0;
 }
 
-ReadResult readNumber(Console& console, std::int32_t& value) {
-  console.flush();
-  InputCursor cursor(console);
-  if (!cursor.skipWhiteSpace()) {
+void Console::consumeTo(const char* position) {
+  assert(position >= unconsumed() && position <= unconsumedEnd());
+  next_ = static_cast<std::size_t>(position - block_);
+}
+
+bool Console::skipWhiteSpace() {
+  for (;;) {
+    const char* first = skipWhiteSpaceIn(unconsumed(), unconsumedEnd());
+    consumeTo(first);
+    if (first != unconsumedEnd()) {
+      return true;
+    }
+    if (!refill()) {
+      inputEnded_ = true;
+      return false;
+    }
+  }
+}
+
+ReadResult Console::takeNumber(std::int32_t& value) {
+  flush();
+  if (!skipWhiteSpace()) {
     return ReadResult::kEndOfInput;
   }
-  const NumberScan scan = cursor.scanNumber();
+  // The number stays unconsumed until its scan is done. A scan that runs
+  // out of characters takes more from the stream and starts again, so it
+  // sees exactly what a scan of the whole input would.
+  NumberScan scan = scanNumber(unconsumed(), unconsumedSize());
+  while (scan.wantsMore && refill()) {
+    scan = scanNumber(unconsumed(), unconsumedSize());
+  }
   if (scan.digitCount == 0) {
     return ReadResult::kNotANumber;
   }
-  cursor.advance(scan.length);
+  consumeTo(unconsumed() + scan.length);
   value = clampToInt32(scan.magnitude, scan.negative);
   return ReadResult::kOk;
 }
 
-ReadResult readWord(Console& console, char* word, std::size_t size) {
+ReadResult Console::takeWord(char* word, std::size_t size) {
   assert(size >= 1);
-  console.flush();
+  flush();
   word[0] = '\0';
-  InputCursor cursor(console);
-  if (!cursor.skipWhiteSpace()) {
+  if (!skipWhiteSpace()) {
     return ReadResult::kEndOfInput;
   }
   // A word too long for the buffer is still consumed to its end, but only
   // what fits is ever stored, so a word of any length needs no memory.
-  return cursor.takeWord(word, size) ? ReadResult::kOk : ReadResult::kTooLong;
+  std::size_t length = 0;
+  bool fits = true;
+  for (;;) {
+    const char* first = unconsumed();
+    const char* last = findWhiteSpace(first, unconsumedEnd());
+    const auto run = static_cast<std::size_t>(last - first);
+    if (fits && length + run < size) {
+      std::memcpy(word + length, first, run);
+      length += run;
+    } else {
+      fits = false;
+    }
+    consumeTo(last);
+    if (last != unconsumedEnd() || !refill()) {
+      break;
+    }
+  }
+  word[fits ? length : 0] = '\0';
+  return fits ? ReadResult::kOk : ReadResult::kTooLong;
 }
 
-void skipRestOfLine(Console& console) { InputCursor(console).skipLine(); }
+void Console::skipLine() {
+  for (;;) {
+    const void* newline = std::memchr(unconsumed(), '\n', unconsumedSize());
+    if (newline != nullptr) {
+      consumeTo(static_cast<const char*>(newline) + 1);
+      return;
+    }
+    consumeTo(unconsumedEnd());
+    if (!refill()) {
+      return;
+    }
+  }
+}
+
+ReadResult readNumber(Console& console, std::int32_t& value) {
+  return console.takeNumber(value);
+}
+
+ReadResult readWord(Console& console, char* word, std::size_t size) {
+  return console.takeWord(word, size);
+}
+
+void skipRestOfLine(Console& console) { console.skipLine(); }
 
 }  // namespace things

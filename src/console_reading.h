@@ -73,14 +73,43 @@ class Console {
   bool inputFailed() const { return inputFailed_; }
   // True once a write or flush has failed.
   bool outputFailed() const { return outputFailed_; }
-  // How many characters of the input the readers have consumed, or the
-  // console has dropped because the output failed.
-  std::uint64_t inputConsumed() const { return taken_ - (end_ - next_); }
+  // For tests only: how many characters of the input the readers have
+  // consumed, or the console has dropped because the output failed.
+  std::uint64_t inputConsumedForTesting() const {
+    return taken_ - (end_ - next_);
+  }
 
  private:
-  // The readers below work the input cursor through this class, which only
-  // console_reading.cpp defines.
-  friend class InputCursor;
+  // The free readers below are the dialogue's interface; each is one of
+  // these members.
+  friend ReadResult readNumber(Console& console, std::int32_t& value);
+  friend ReadResult readWord(Console& console, char* word, std::size_t size);
+  friend void skipRestOfLine(Console& console);
+
+  [[nodiscard]] ReadResult takeNumber(std::int32_t& value);
+  [[nodiscard]] ReadResult takeWord(char* word, std::size_t size);
+  void skipLine();
+
+  // Consumes white space. Returns false, and notes the end of the input,
+  // when no other character follows.
+  [[nodiscard]] bool skipWhiteSpace();
+  // Takes more input into the block after the unconsumed characters.
+  // Returns false, and never asks the stream again, when nothing more
+  // can be read.
+  // REQUIRES: fewer than kMaxNumberLength characters are unconsumed
+  [[nodiscard]] bool refill();
+  // Takes into `into` at most `room` characters that the stream has,
+  // waiting only when it has none yet. Returns 0 at the end of the stream
+  // or on a read error.
+  // REQUIRES: room >= 1
+  [[nodiscard]] std::size_t receive(char* into, std::size_t room);
+
+  // The unconsumed input, block_[next_, end_).
+  const char* unconsumed() const { return block_ + next_; }
+  const char* unconsumedEnd() const { return block_ + end_; }
+  std::size_t unconsumedSize() const { return end_ - next_; }
+  // Consumes the input up to `position`, a point in the unconsumed input.
+  void consumeTo(const char* position);
 
   // Appends `size` characters to the pending output. Inline, so that a
   // short text of known length is copied without a call.
@@ -99,14 +128,6 @@ class Console {
   void handOver();
   // Notes a failure of the output stream, if it has failed.
   void checkOutput();
-  // Takes more input into the block after the unconsumed characters.
-  // Returns false, and never asks the stream again, when nothing more
-  // can be read.
-  bool refill();
-  // Takes into `into` at most `room` (>= 1) characters that the stream has,
-  // waiting only when it has none yet. Returns 0 at the end of the stream or
-  // on a read error.
-  std::size_t receive(char* into, std::size_t room);
 
   // The small fields come first, together, and the buffers after them, so
   // that the state every read and write touches shares one cache line.
@@ -122,7 +143,7 @@ class Console {
   std::size_t pendingSize_ = 0;
   // `in_` has ended or failed, or the output has failed: `in_` is never
   // asked again.
-  bool streamDone_ = false;
+  bool readingStopped_ = false;
   bool inputEnded_ = false;
   bool inputFailed_ = false;
   bool outputFailed_ = false;
@@ -142,7 +163,7 @@ class Console {
 // digit was found; the characters of the scan then stay in the input, only
 // the white space before them is consumed. Returns kEndOfInput when nothing
 // but white space was left. On failure `value` is unchanged.
-ReadResult readNumber(Console& console, std::int32_t& value);
+[[nodiscard]] ReadResult readNumber(Console& console, std::int32_t& value);
 
 // Reads a word: flushes, skips white space, then consumes every character up
 // to the next white space or the end of input. The white space after the
@@ -153,7 +174,8 @@ ReadResult readNumber(Console& console, std::int32_t& value);
 // all the same, and `word` holds an empty string. Returns kEndOfInput when
 // nothing but white space was left, and `word` holds an empty string.
 // REQUIRES: size >= 1
-ReadResult readWord(Console& console, char* word, std::size_t size);
+[[nodiscard]] ReadResult readWord(Console& console, char* word,
+                                  std::size_t size);
 
 // Consumes the rest of the current line, its newline included, or the rest
 // of the input when no newline follows.

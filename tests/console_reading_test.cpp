@@ -35,7 +35,8 @@ namespace {
 
 // What the readers of `console` have left of `input`.
 std::string rest(const Console& console, const std::string& input) {
-  return input.substr(static_cast<std::size_t>(console.inputConsumed()));
+  return input.substr(
+      static_cast<std::size_t>(console.inputConsumedForTesting()));
 }
 
 // A console over a fixed input; output is kept for inspection.
@@ -309,10 +310,10 @@ TEST(ConsoleOutputTest, EveryReadAndEndOfLineFlushes) {
   char word[20];
 
   console.write("number: ");
-  readNumber(console, value);
+  EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
   EXPECT_EQ(recorder.flushed, "number: ");
   console.write("word: ");
-  readWord(console, word, sizeof(word));
+  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
   EXPECT_EQ(recorder.flushed, "number: word: ");
   console.write("heading: ");
   console.endLine();
@@ -428,14 +429,14 @@ TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
       std::ostringstream out;
       Console console(in, out);
       std::int32_t value = kUnchanged;
-      readNumber(console, value);
+      static_cast<void>(readNumber(console, value));  // the value tells
       EXPECT_EQ(value, c.value);
       char word[20];
       EXPECT_EQ(readWord(console, word, sizeof(word)), c.second);
       EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kEndOfInput);
       EXPECT_TRUE(console.inputEnded());
       EXPECT_TRUE(console.inputFailed());
-      EXPECT_EQ(console.inputConsumed(), c.failAt);
+      EXPECT_EQ(console.inputConsumedForTesting(), c.failAt);
     }
   }
 }
