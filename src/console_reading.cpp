@@ -11,79 +11,62 @@ namespace things {
 namespace {
 
 // Decided here rather than with isspace(), so that the locale cannot add
-// or remove separators.
-constexpr bool isWhiteSpace(char c) {
-  switch (c) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-      return true;
-    default:
-      return false;
+// or remove separators: the space, and the tab, newline, vertical tab, form
+// feed and carriage return, which are consecutive. 0xff for white space, 0
+// for any other character: a test without a branch that the chunk tests
+// below fold together, which compilers turn into vector instructions.
+constexpr unsigned char whiteSpaceMask(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  const bool whiteSpace =
+      (byte == ' ') | (static_cast<unsigned char>(byte - '\t') <= '\r' - '\t');
+  return static_cast<unsigned char>(-static_cast<int>(whiteSpace));
+}
+static_assert('\n' - '\t' == 1 && '\v' - '\t' == 2 && '\f' - '\t' == 3 &&
+                  '\r' - '\t' == 4,
+              "the white space control characters must be consecutive");
+
+constexpr bool isWhiteSpace(char c) { return whiteSpaceMask(c) != 0; }
+
+// Long runs are passed over a chunk at a time, with one test for the whole
+// chunk.
+constexpr std::ptrdiff_t kChunkSize = 64;
+
+// True when some character of the chunk at `first` is white space, when
+// `kWhiteSpace`, or is not white space, otherwise.
+template <bool kWhiteSpace>
+bool chunkHolds(const char* first) {
+  // Stays 0xff while every character is of the other kind.
+  unsigned char others = 0xff;
+  for (std::ptrdiff_t i = 0; i < kChunkSize; ++i) {
+    const unsigned char mask = whiteSpaceMask(first[i]);
+    others &= kWhiteSpace ? static_cast<unsigned char>(~mask) : mask;
   }
+  return others != 0xff;
 }
 
-// Long runs are scanned eight characters at a time. Every white space
-// character is at most ' ', so a group with no byte below '!' holds none;
-// that test and the one for a group of spaces are the same whatever the
-// byte order.
-using Group = std::uint64_t;
-constexpr Group kEveryByte = ~Group{0} / 0xff;  // 0x0101...01
-
-Group loadGroup(const char* p) {
-  Group group;
-  std::memcpy(&group, p, sizeof(group));
-  return group;
-}
-
-// False when `group` surely holds no white space: when no byte is below
-// '!'. The subtraction borrows into a byte's top bit only through a byte
-// below '!'; bytes of 0x80 and above are masked out by ~group.
-constexpr bool mayHoldWhiteSpace(Group group) {
-  return ((group - kEveryByte * '!') & ~group & (kEveryByte * 0x80)) != 0;
-}
-
-// The first character in [first, last) for which `stops` is true, or last.
-// Groups for which `holdsNone` is true are known to hold no such character
-// and are passed over whole.
-template <typename GroupTest, typename CharacterTest>
-const char* scanInGroups(const char* first, const char* last,
-                         GroupTest holdsNone, CharacterTest stops) {
-  constexpr auto kGroupSize = static_cast<std::ptrdiff_t>(sizeof(Group));
-  for (;;) {
-    while (last - first >= kGroupSize && holdsNone(loadGroup(first))) {
-      first += kGroupSize;
-    }
-    // The group that ended the fast scan, or the last few characters.
-    const char* groupEnd =
-        last - first >= kGroupSize ? first + kGroupSize : last;
-    for (; first != groupEnd; ++first) {
-      if (stops(*first)) {
-        return first;
-      }
-    }
-    if (first == last) {
-      return last;
-    }
+// The first character in [first, last) that is white space, when
+// `kWhiteSpace`, or is not white space, otherwise; or last.
+template <bool kWhiteSpace>
+const char* findFirst(const char* first, const char* last) {
+  while (last - first >= kChunkSize && !chunkHolds<kWhiteSpace>(first)) {
+    first += kChunkSize;
   }
+  // The character is in the chunk that ended the loop, or among the last
+  // few.
+  while (first != last && isWhiteSpace(*first) != kWhiteSpace) {
+    ++first;
+  }
+  return first;
 }
 
 // The first white space character in [first, last), or last.
 const char* findWhiteSpace(const char* first, const char* last) {
-  return scanInGroups(
-      first, last, [](Group group) { return !mayHoldWhiteSpace(group); },
-      isWhiteSpace);
+  return findFirst<true>(first, last);
 }
 
 // The first character in [first, last) that is not white space, or last.
-// Runs of spaces, the common white space, are passed over eight at a time.
 const char* skipWhiteSpaceIn(const char* first, const char* last) {
-  return scanInGroups(
-      first, last, [](Group group) { return group == kEveryByte * ' '; },
-      [](char c) { return !isWhiteSpace(c); });
+  return findFirst<false>(first, last);
 }
 
 // The value of `c` as a digit of `base` (8, 10 or 16), or -1 if it is none.
