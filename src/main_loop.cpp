@@ -33,8 +33,7 @@ void displayAll(Console& console, const Thing things[], int thingCount) {
 
 }  // namespace
 
-int runDialogue(std::istream& in, std::ostream& out) {
-  Console console(in, out);
+int runDialogue(Console& console) {
   // Thing has no default constructor, so this compiles only with exactly
   // one initialiser per slot.
   Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};

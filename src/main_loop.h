@@ -18,12 +18,20 @@ namespace things {
 // The menu choice that ends the dialogue.
 constexpr int kQuitChoice = 4;
 
-// Runs the whole dialogue, from the construction of the table to the
-// farewell, which is written after choice 4 and also when the input ends.
-// Returns the exit status of the program: 0, or 1 when the input or the
-// output failed. A read error counts as the end of the input at that point;
-// a failed write or flush ends the dialogue at once.
-int runDialogue(std::istream& in, std::ostream& out);
+// Runs the whole dialogue on a console that has not been used yet, from the
+// construction of the table to the farewell, which is written after choice 4
+// and also when the input ends. Returns the exit status of the program: 0, or 1
+// when the input or the output failed. A read error counts as the end of the
+// input at that point; a failed write or flush ends the dialogue at once.
+int runDialogue(Console& console);
+
+// Runs the whole dialogue on a console of its own. The console's buffers
+// make it large, and this one lives on the caller's stack; the program
+// keeps its console in static storage instead.
+inline int runDialogue(std::istream& in, std::ostream& out) {
+  Console console(in, out);
+  return runDialogue(console);
+}
 
 // Shows the menu and reads choices until one from 1 to 4 is given. Returns
 // kQuitChoice when the input ends first.
