@@ -197,7 +197,7 @@ void Console::flush() {
   checkOutput();
 }
 
-void Console::putInParts(const char* text, std::size_t size) {
+void Console::putLong(const char* text, std::size_t size) {
   while (size > 0 && !outputFailed_) {
     if (pendingSize_ == kOutputBufferSize) {
       handOver();

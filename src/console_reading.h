@@ -112,18 +112,21 @@ class Console {
   void consumeTo(const char* position);
 
   // Appends `size` characters to the pending output. Inline, so that a
-  // short text of known length is copied without a call.
+  // short text of known length is copied without a call; a longer one is
+  // copied by the library's memcpy, which is quicker at that than the
+  // instructions a compiler puts in line.
   void put(const char* text, std::size_t size) {
-    if (size <= kOutputBufferSize - pendingSize_) {
+    if (size <= kInlineCopySize && size <= kOutputBufferSize - pendingSize_) {
       std::memcpy(pending_ + pendingSize_, text, size);
       pendingSize_ += size;
     } else {
-      putInParts(text, size);
+      putLong(text, size);
     }
   }
-  // Appends a text that does not fit the rest of the buffer, handing the
-  // buffer over whenever it is full.
-  void putInParts(const char* text, std::size_t size);
+  static constexpr std::size_t kInlineCopySize = 64;
+  // Appends a text of any length, handing the buffer over whenever it is
+  // full.
+  void putLong(const char* text, std::size_t size);
   // Writes the pending output to the stream, without flushing it.
   void handOver();
   // Notes a failure of the output stream, if it has failed.
