@@ -30,6 +30,7 @@ constexpr bool isWhiteSpace(char c) { return whiteSpaceMask(c) != 0; }
 // Long runs are passed over a chunk at a time, with one test for the whole
 // chunk.
 constexpr std::ptrdiff_t kChunkSize = 64;
+constexpr std::ptrdiff_t kShortRun = 8;
 
 // True when some character of the chunk at `first` is white space, when
 // `kWhiteSpace`, or is not white space, otherwise.
@@ -48,6 +49,14 @@ bool chunkHolds(const char* first) {
 // `kWhiteSpace`, or is not white space, otherwise; or last.
 template <bool kWhiteSpace>
 const char* findFirst(const char* first, const char* last) {
+  // Most words and runs of white space are short: chunks pay only after
+  // the first few characters.
+  const char* shortEnd = last - first > kShortRun ? first + kShortRun : last;
+  for (; first != shortEnd; ++first) {
+    if (isWhiteSpace(*first) == kWhiteSpace) {
+      return first;
+    }
+  }
   while (last - first >= kChunkSize && !chunkHolds<kWhiteSpace>(first)) {
     first += kChunkSize;
   }
