@@ -4,40 +4,44 @@
 # measured side by side with a floor in the same run, since absolute times
 # on a shared machine vary from run to run.
 #
-#   - A 100 MB name, a 100 MB search word and 100 MB of white space, each
-#     against `cat` reading the same input: at most 10 times its CPU time.
+#   - A 100 MB name, a 100 MB search word, 100 MB of spaces and 100 MB of
+#     mixed white space, each against `cat` reading the same input: at most
+#     2 times its CPU time.
 #   - A session of 100,000 menu commands, against bench/write_floor.cpp,
 #     which makes exactly the writes the program made, of the same sizes,
 #     and nothing else: at most 1.3 times its CPU time.
 #
 # CPU time is user plus system time, the least of several runs that
-# alternate with the floor's. A ratio over its target is measured again, up
-# to three times in all, and the best measurement counts: a shared machine
-# has slow moments that are not the program's. Each input also has three
-# targets of its own:
+# alternate with the floor's, so that a slow moment of a shared machine
+# meets both alike, and the least of each is what the machine gives at its
+# quietest. A ratio over its target is measured again, up to three times in
+# all, and the best measurement counts. Each input also has three targets
+# of its own:
 #   - peak resident memory within 1 MiB of a run that only chooses 4
 #     (/usr/bin/time -v),
-#   - standard input read in blocks, not a system call per character,
+#   - standard input read in blocks of 64 KiB, at least half a block per
+#     read on average,
 #   - exactly one write call for each flush the dialogue asks for: one
 #     before each read, one after each listing heading, one at the end
-#     (both counted with strace).
+#     (both counted with strace; where it cannot trace, the benchmark says
+#     so in one line and stops).
 # Exits with status 1 if any target is missed.
 #
 # Usage: bench/run.sh [path/to/things]
 # Without a path it builds the optimised program with `make build`.
 # BENCH_MB (default 100) sets the size of the large inputs in megabytes,
 # BENCH_COMMANDS (default 100000) the number of menu commands in the
-# session, BENCH_RUNS (default 7) how many runs of each are timed.
+# session, BENCH_RUNS (default 11) how many runs of each are timed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 size_mb=${BENCH_MB:-100}
 commands=${BENCH_COMMANDS:-100000}
-runs=${BENCH_RUNS:-7}
+runs=${BENCH_RUNS:-11}
 memory_slack_kib=1024
-# A read of fewer bytes than this on average counts as not reading in blocks.
-min_bytes_per_read=1024
-cat_ratio_target=10
+# Fewer bytes than this per read on average is not reading whole blocks.
+min_bytes_per_read=32768
+cat_ratio_target=2
 floor_ratio_target=1.3
 
 for tool in /usr/bin/time strace; do
@@ -59,6 +63,12 @@ trap 'rm -rf "$work"' EXIT
 
 "${CXX:-c++}" -O2 -o "$work/write_floor" bench/write_floor.cpp
 
+# The session's floor makes the writes strace saw the program make.
+if ! strace -o /dev/null true 2>/dev/null; then
+  echo "bench: strace cannot trace here (is ptrace allowed?); nothing measured" >&2
+  exit 2
+fi
+
 # Writes `size_mb` megabytes of the character $1 to standard output.
 repeat_char() {
   head -c "$((size_mb * 1024 * 1024))" /dev/zero | tr '\0' "$1"
@@ -77,10 +87,14 @@ flushes[long_name]=6  # choice, number, long name, name again, choice, end
 { printf '2\n'; repeat_char s; printf '\n4\n'; } >"$work/long_search"
 flushes[long_search]=4  # choice, word, choice, end
 
-# Some of every kind of white space, then the end of input.
+# Spaces and some of every other white space, then the end of input.
 { head -c "$((size_mb * 1024 * 1024 - 6))" /dev/zero | tr '\0' ' '
   printf '\t\n\v\f\r\n'; } >"$work/white_space"
 flushes[white_space]=2  # the choice, the end
+
+# White space of four kinds in turn, " \t\r\n", then the end of input.
+{ yes $' \t\r' || true; } | head -c "$((size_mb * 1024 * 1024))" >"$work/mixed_space"
+flushes[mixed_space]=2  # the choice, the end
 
 # The session: three things entered, then a cycle of displays, listings,
 # refused choices and a refused fourth thing, then 4. The awk script counts
@@ -112,14 +126,21 @@ cpu_seconds() {
 }
 
 # Prints "things_seconds floor_seconds", the least CPU time of `runs` runs
-# of the program on $1, alternating with runs of the floor command after it.
+# of the program on $1, interleaved with as many runs of the floor command
+# on the same input.
 cpu_side_by_side() {
   local input=$1
   shift
   local best_things=999 best_floor=999 t f
   for ((i = 0; i < runs; i++)); do
-    t=$(cpu_seconds "$input" "$things")
-    f=$(cpu_seconds "$input" "$@")
+    # Each goes first every other time, so neither always follows the other.
+    if ((i % 2)); then
+      f=$(cpu_seconds "$input" "$@")
+      t=$(cpu_seconds "$input" "$things")
+    else
+      t=$(cpu_seconds "$input" "$things")
+      f=$(cpu_seconds "$input" "$@")
+    fi
     best_things=$(awk -v a="$best_things" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
     best_floor=$(awk -v a="$best_floor" -v b="$f" 'BEGIN { print (b < a ? b : a) }')
   done
@@ -148,7 +169,7 @@ base_kib=$(peak_kib "$work/quit")
 printf '%-12s %12s %9s %12s %9s %6s %7s %10s %8s %8s %8s\n' \
   input size cpu_s floor floor_s ratio target peak_kib reads writes flushes
 failed=0
-for input in quit long_name long_search white_space session; do
+for input in quit long_name long_search white_space mixed_space session; do
   file=$work/$input
   bytes=$(stat -c %s "$file")
   read -r reads writes < <(count_calls "$file")
@@ -195,7 +216,7 @@ for input in quit long_name long_search white_space session; do
     failed=1
   fi
   if ((bytes >= 64 * 1024 && bytes / reads < min_bytes_per_read)); then
-    echo "  MISSED: $reads reads for $bytes bytes is not reading in blocks"
+    echo "  MISSED: $reads reads for $bytes bytes is not reading whole blocks"
     failed=1
   fi
   if ((writes != flushes[$input])); then
