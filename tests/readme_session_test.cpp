@@ -4,11 +4,11 @@
 //
 //   Typed at the prompts, one per line: `1`, `42`, ...
 //
-// and shows the screen in the ```text block that follows. The menu is shown
-// in full the first time; after that a line "(the menu again)" stands for
-// its boxed lines. The test runs the dialogue on those answers the way a
-// terminal delivers them: each answer is typed, and echoed on the screen,
-// only once the program waits for it.
+// and shows the screen in the ```text block that follows, from the command
+// "$ things" on. The menu is shown in full the first time; after that a
+// line "(the menu again)" stands for its boxed lines. The test runs the
+// dialogue on those answers the way a terminal delivers them: each answer
+// is typed, and echoed on the screen, only once the program waits for it.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,8 @@ namespace {
 
 constexpr char kAnswersLine[] = "Typed at the prompts, one per line: ";
 constexpr char kMenuAgain[] = "(the menu again)\n";
+// The shell's prompt and the command typed at it, echoed with its Enter.
+constexpr char kCommandLine[] = "$ things\n";
 
 // The screen with each "(the menu again)" line replaced by the boxed lines
 // of the first menu on it.
@@ -140,12 +142,12 @@ TEST(ReadmeSessionTest, ShowsWhatTheProgramWrites) {
   ASSERT_FALSE(session.screen.empty()) << "no ```text block after it";
 
   Screen screen;
+  screen.text = kCommandLine;
   std::ostream out(&screen);
   Keyboard keyboard(session.answers, screen);
   std::istream in(&keyboard);
   EXPECT_EQ(runDialogue(in, out), 0);
-  // The session starts on the line after the command that started it.
-  EXPECT_EQ("$ things" + screen.text, session.screen);
+  EXPECT_EQ(screen.text, session.screen);
 }
 
 }  // namespace
