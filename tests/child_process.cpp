@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -88,7 +89,15 @@ ChildProcess::ChildProcess(const std::string& path,
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (streams.newSession) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // A shell without job control starts background commands, these tests
+    // perhaps among them, with SIGINT ignored; a shell gives it back to
+    // what it runs at a terminal.
+    sigset_t defaultSignals;
+    sigemptyset(&defaultSignals);
+    sigaddset(&defaultSignals, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
   }
   // An ignored signal stays ignored in the child.
   const auto hangUpAction =
@@ -216,6 +225,7 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pid_ = -1;
+      killedBy_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
@@ -263,4 +273,28 @@ bool ChildProcess::waitUntilAsleep(std::chrono::milliseconds timeout) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+PseudoTerminal::PseudoTerminal() {
+  fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ >= 0 && (grantpt(fd_) != 0 || unlockpt(fd_) != 0)) {
+    hangUp();
+  }
+}
+
+std::string PseudoTerminal::terminalPath() const {
+  const char* name = ptsname(fd_);
+  return name == nullptr ? "" : name;
+}
+
+bool PseudoTerminal::type(const std::string& text) const {
+  return write(fd_, text.data(), text.size()) ==
+         static_cast<ssize_t>(text.size());
+}
+
+void PseudoTerminal::hangUp() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
 }

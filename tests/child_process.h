@@ -27,9 +27,10 @@ struct ChildStreams {
   // Starts the child with no standard output at all.
   bool closedOutput = false;
   // Starts the child as the leader of a new session, so that a terminal
-  // given as inputPath or outputPath becomes its controlling terminal. The
+  // given as inputPath or outputPath becomes its controlling terminal, and
+  // the child the terminal's foreground process, as a shell runs it. The
   // child ignores SIGHUP, so that a hang-up shows only in its reads and
-  // writes.
+  // writes; SIGINT has its default action.
   bool newSession = false;
   // Settings added to the child's environment, each "NAME=value".
   std::vector<std::string> environment;
@@ -73,6 +74,9 @@ class ChildProcess {
   // Waits for the child to exit and returns its exit status, or -1 if it did
   // not exit normally within `timeout` (it is then killed).
   int wait(std::chrono::milliseconds timeout);
+  // The signal that ended the child, once wait() has seen it end by one;
+  // 0 otherwise.
+  int killedBy() const { return killedBy_; }
 
  private:
   static ChildStreams streamsFrom(const std::string& inputPath) {
@@ -85,10 +89,32 @@ class ChildProcess {
   bool readSome(std::chrono::steady_clock::time_point deadline);
 
   pid_t pid_ = -1;
+  int killedBy_ = 0;
   int inputFd_ = -1;
   int outputFd_ = -1;
   int errorFd_ = -1;
   std::string output_;
+};
+
+// A pseudo-terminal pair: the test holds the controlling side, and the
+// child opens the terminal side by its path.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();
+  ~PseudoTerminal() { hangUp(); }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  bool ready() const { return fd_ >= 0; }
+  std::string terminalPath() const;
+  // Types `text` at the terminal, control characters such as Ctrl-C
+  // ("\x03") and Ctrl-D ("\x04") included.
+  bool type(const std::string& text) const;
+  // Closes the controlling side: the terminal hangs up.
+  void hangUp();
+
+ private:
+  int fd_ = -1;
 };
 
 #endif  // THINGS_TESTS_CHILD_PROCESS_H_

@@ -2,10 +2,12 @@
 // Drives the built program through pipes the way a person at the console
 // does: each answer is sent only once the prompt for it has arrived. A
 // prompt that is not flushed before the program waits makes this fail.
+// Then the keys that end it at a terminal: Ctrl-D and Ctrl-C.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 
 #include "child_process.h"
@@ -68,6 +70,62 @@ TEST(InteractiveTest, EndOfInputSaysGoodbye) {
   EXPECT_EQ(things.wait(kTimeout), 0);
   const std::string tail = "\n\nEnter a number: \n\nThank you and goodbye\n";
   EXPECT_EQ(things.output().substr(things.output().size() - tail.size()), tail);
+}
+
+// Starts the program in a session of its own with `terminal` as its
+// input and controlling terminal; its output is a pipe.
+ChildStreams atTerminal(const PseudoTerminal& terminal) {
+  ChildStreams streams;
+  streams.inputPath = terminal.terminalPath();
+  streams.newSession = true;
+  return streams;
+}
+
+TEST(TerminalKeysTest, CtrlDEndsTheInputAtALineStartOrTwiceAfterAWord) {
+  struct Case {
+    const char* typed;
+    const char* sameAsPiped;  // the input that ends where Ctrl-D ends it
+  } const kCases[] = {
+      {"1\n42\napple\n3\n\x04", "1\n42\napple\n3\n"},
+      // The first Ctrl-D hands over the word typed so far, and the word
+      // goes on; only the second ends the input.
+      {"1\n42\nap\x04ple\n3\x04\x04", "1\n42\napple\n3"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    ChildProcess piped(THINGS_BINARY, "");
+    ASSERT_TRUE(piped.started());
+    ASSERT_TRUE(piped.send(c.sameAsPiped));
+    piped.closeInput();
+    ASSERT_TRUE(piped.readToEnd(kTimeout));
+    ASSERT_EQ(piped.wait(kTimeout), 0);
+
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ready());
+    ChildProcess things(THINGS_BINARY, atTerminal(terminal));
+    ASSERT_TRUE(things.started());
+    ASSERT_TRUE(terminal.type(c.typed));
+    EXPECT_TRUE(things.readToEnd(kTimeout));
+    EXPECT_EQ(things.wait(kTimeout), 0);
+    EXPECT_EQ(things.output(), piped.output());
+  }
+}
+
+TEST(TerminalKeysTest, CtrlCEndsAtOnceWithoutAFarewell) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  ChildProcess things(THINGS_BINARY, atTerminal(terminal));
+  ASSERT_TRUE(things.started());
+  ASSERT_TRUE(terminal.type("1\n"));
+  const std::string shown =
+      "\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu +
+      "\n\nEnter a number: ";
+  ASSERT_TRUE(things.readUntil(shown, kTimeout)) << things.output();
+  ASSERT_TRUE(terminal.type("4\x03"));
+  EXPECT_TRUE(things.readToEnd(kTimeout));
+  EXPECT_EQ(things.wait(kTimeout), -1);
+  EXPECT_EQ(things.killedBy(), SIGINT);
+  EXPECT_EQ(things.output(), shown);
 }
 
 }  // namespace

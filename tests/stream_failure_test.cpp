@@ -138,42 +138,6 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
 #endif
 }
 
-// A pseudo-terminal pair: the test holds the controlling side and the
-// program reads the terminal side.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd_ >= 0 && (grantpt(fd_) != 0 || unlockpt(fd_) != 0)) {
-      hangUp();
-    }
-  }
-  ~PseudoTerminal() { hangUp(); }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  bool ready() const { return fd_ >= 0; }
-  std::string terminalPath() const {
-    const char* name = ptsname(fd_);
-    return name == nullptr ? "" : name;
-  }
-  // Types `text` at the terminal.
-  bool type(const std::string& text) const {
-    return write(fd_, text.data(), text.size()) ==
-           static_cast<ssize_t>(text.size());
-  }
-  // Closes the controlling side: the terminal hangs up.
-  void hangUp() {
-    if (fd_ >= 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
-
 TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
   const std::string typed = "1 42 apple\n2 apple\n";
   const std::string expected = transcriptOf(typed);
