@@ -108,7 +108,8 @@ class Console {
   const char* unconsumed() const { return block_ + next_; }
   const char* unconsumedEnd() const { return block_ + end_; }
   std::size_t unconsumedSize() const { return end_ - next_; }
-  // Consumes the input up to `position`, a point in the unconsumed input.
+  // Consumes the input up to `position`.
+  // REQUIRES: unconsumed() <= position <= unconsumedEnd()
   void consumeTo(const char* position);
 
   // Appends `size` characters to the pending output. Inline, so that a

@@ -18,11 +18,11 @@ namespace things {
 // The menu choice that ends the dialogue.
 constexpr int kQuitChoice = 4;
 
-// Runs the whole dialogue on a console that has not been used yet, from the
-// construction of the table to the farewell, which is written after choice 4
-// and also when the input ends. Returns the exit status of the program: 0, or 1
-// when the input or the output failed. A read error counts as the end of the
-// input at that point; a failed write or flush ends the dialogue at once.
+// Runs the whole dialogue on `console`, from the construction of the table
+// to the farewell, which is written after choice 4 and also when the input
+// ends. Returns the exit status of the program: 0, or 1 when the input or
+// the output failed. A read error counts as the end of the input at that
+// point; a failed write or flush ends the dialogue at once.
 int runDialogue(Console& console);
 
 // Runs the whole dialogue on a console of its own. The console's buffers
