@@ -58,10 +58,19 @@ else
   things=build/release/things
 fi
 
+# Every run happens on one processor, the last this script may use, so that
+# the program and its floor meet the same caches and the scheduler moves
+# neither of them midway.
+if command -v taskset >/dev/null; then
+  processor=$(taskset -cp $$ | sed 's/.*[ ,-]//')
+  taskset -cp "$processor" $$ >/dev/null
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/things-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 "${CXX:-c++}" -O2 -o "$work/write_floor" bench/write_floor.cpp
+"${CXX:-c++}" -O2 -o "$work/cpu_time" bench/cpu_time.cpp
 
 # The session's floor makes the writes strace saw the program make.
 if ! strace -o /dev/null true 2>/dev/null; then
@@ -117,12 +126,10 @@ flushes[session]=$(awk -v commands="$commands" -v out="$work/session" '
   }')
 
 # Prints the CPU seconds, user and system, of one run of a command with
-# standard input from $1 and standard output to /dev/null.
+# standard input from $1 and standard output to /dev/null, to the
+# microsecond (bench/cpu_time.cpp).
 cpu_seconds() {
-  local input=$1
-  shift
-  local TIMEFORMAT='%3U %3S'
-  { time "$@" <"$input" >/dev/null; } 2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
+  "$work/cpu_time" "$@"
 }
 
 # Prints "things_seconds floor_seconds", the least CPU time of `runs` runs
@@ -192,7 +199,7 @@ for input in quit long_name long_search white_space mixed_space session; do
   for ((attempt = 0; attempt < 3; attempt++)); do
     read -r t f < <(cpu_side_by_side "$file" "${floor_command[@]}")
     # A floor too quick to time counts as a millisecond.
-    r=$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.2f", a / (b < 0.001 ? 0.001 : b) }')
+    r=$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.3f", a / (b < 0.001 ? 0.001 : b) }')
     if [[ -z $ratio ]] || awk -v r="$r" -v best="$ratio" 'BEGIN { exit !(r < best) }'; then
       ratio=$r cpu=$t floor_cpu=$f
     fi
