@@ -77,7 +77,7 @@ fuzz:
 	@$(call require,clang++,clang)
 	@echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' | \
 		clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null || \
-		{ echo "make $@: the libFuzzer runtime is missing; install the Debian package libclang-rt-14-dev" >&2; exit 1; }
+		{ echo "make $@: the libFuzzer runtime is missing; install the Debian package libclang-rt-dev" >&2; exit 1; }
 	$(call configure_and_build,fuzz)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
 	$(FUZZ_DIR)/fuzz/things_fuzzer $(FUZZ_DIR)/corpus fuzz/corpus \
