@@ -26,7 +26,7 @@ SHELL_SCRIPTS := bench/run.sh tests/*.sh tools/*.sh .ci/run .ci/install-packages
 	debian/tests/end-to-end
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test check test-clang test-sanitized fuzz lint bench \
+.PHONY: build run test check test-clang test-libcxx test-sanitized fuzz lint bench \
 	dist package install uninstall update-dialogues windows arm64 clean help
 
 # Configures the preset $(1) unless its build directory has been configured.
@@ -67,6 +67,21 @@ test-clang:
 	@$(call require,clang++,clang)
 	$(call build_and_test,test-clang)
 
+# Every test but those of the source tarball and the Debian package, which
+# would only build the tree again with Debian's own toolchain, built with
+# clang++ and LLVM's libc++ (GoogleTest too, from /usr/src/googletest): the
+# program reads through that library's plain std::cin. The program must
+# have been linked with libc++, not libstdc++.
+test-libcxx:
+	@$(call require,clang++,clang)
+	@printf '#include <iostream>\nint main() { std::cout << 1; }\n' | \
+		clang++ -stdlib=libc++ -x c++ - -o /dev/null 2>/dev/null || \
+		{ echo "make $@: libc++ is missing; install the Debian packages libc++-dev and libc++abi-dev" >&2; exit 1; }
+	$(call configure_and_build,test-libcxx)
+	@ldd build/libcxx/things | grep -F libc++.so >/dev/null || \
+		{ echo "make $@: build/libcxx/things is not linked with libc++" >&2; exit 1; }
+	ctest --preset test-libcxx --parallel $(JOBS) $(ARGS)
+
 test-sanitized:
 	$(call build_and_test,sanitize)
 
@@ -77,7 +92,7 @@ fuzz:
 	@$(call require,clang++,clang)
 	@echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' | \
 		clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null || \
-		{ echo "make $@: the libFuzzer runtime is missing; install the Debian package libclang-rt-14-dev" >&2; exit 1; }
+		{ echo "make $@: the libFuzzer runtime is missing; install the Debian package libclang-rt-dev" >&2; exit 1; }
 	$(call configure_and_build,fuzz)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
 	$(FUZZ_DIR)/fuzz/things_fuzzer $(FUZZ_DIR)/corpus fuzz/corpus \
@@ -199,6 +214,7 @@ help:
 		'make test              build and run every test (ARGS=... goes to ctest)' \
 		'make check             the same as make test' \
 		'make test-clang        every test, built with clang++' \
+		'make test-libcxx       every test, built with clang++ and libc++' \
 		'make test-sanitized    every test under ASan and UBSan' \
 		'make fuzz              fuzz the dialogue for FUZZ_SECONDS (60)' \
 		'make lint              clang-format, clang-tidy and shellcheck' \

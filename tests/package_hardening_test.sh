@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks that the packaged program is hardened and stripped, and that its
-# debug symbols are in things-dbgsym.
+# Checks that the packaged program is hardened and stripped, that its
+# debug symbols are in things-dbgsym, and that they record every unit of
+# the program as compiled with stack clash, stack and control-flow
+# protection.
 #
 # Usage: package_hardening_test.sh PACKAGE_DIR
 set -euo pipefail
@@ -24,9 +26,6 @@ if [[ $(uname -m) == x86_64 ]]; then
   disassembly=$(objdump -d "$binary")
   # -fcf-protection: functions start with endbr64.
   grep -q endbr64 <<<"$disassembly" || fail "no control-flow protection"
-  # -fstack-clash-protection: the table's large frame is probed page by page.
-  grep -qF "orq    \$0x0,(%rsp)" <<<"$disassembly" ||
-    fail "no stack clash protection"
 fi
 sections=$(readelf -S "$binary")
 for section in .comment .debug_info .symtab; do
@@ -43,4 +42,41 @@ symbols=$work/debug/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 # In a string: grep -q on a pipe may quit before readelf is done.
 grep -qF ' .debug_info ' <<<"$(readelf -S "$symbols")" ||
   fail "things-dbgsym's file holds no debug information"
+
+# Stack clash protection probes only frames larger than a page, and the
+# program may have none, so the code cannot show it. Instead, g++ records
+# itself and its options in each unit's DW_AT_producer (-grecord-gcc-switches
+# is its default); of the options of one kind, the last counts. (readelf
+# complains that the debug file has no program interpreter, and goes on.)
+readelf --debug-dump=info --dwarf-depth=1 "$symbols" >"$work/units.txt" \
+  2>"$work/readelf.txt" || { cat "$work/readelf.txt" >&2; fail "readelf"; }
+mapfile -t producers < <(sed -n 's/.*DW_AT_producer.*: \(GNU C++.*\)$/\1/p' \
+  "$work/units.txt")
+((${#producers[@]} > 0)) || fail "the debug symbols name no C++ compiler"
+# Prints the last of the options in $1 that matches the extended regular
+# expression $2.
+last_option() {
+  local options option found=
+  read -ra options <<<"$1"
+  for option in "${options[@]}"; do
+    if [[ $option =~ $2 ]]; then
+      found=$option
+    fi
+  done
+  echo "$found"
+}
+for producer in "${producers[@]}"; do
+  [[ $(last_option "$producer" '^-f(no-)?stack-clash-protection$') == \
+    -fstack-clash-protection ]] ||
+    fail "a unit is built without stack clash protection: $producer"
+  [[ $(last_option "$producer" '^-f(no-)?stack-protector(-.*)?$') == \
+    -fstack-protector-strong ]] ||
+    fail "a unit is built without -fstack-protector-strong: $producer"
+  if [[ $(uname -m) == x86_64 ]]; then
+    [[ $(last_option "$producer" '^-f(no-)?cf-protection(=.*)?$') =~ \
+      ^-fcf-protection(=full)?$ ]] ||
+      fail "a unit is built without control-flow protection: $producer"
+  fi
+done
+echo "${#producers[@]} units built with stack clash protection and more"
 cat "$work/hardening.txt"
