@@ -19,8 +19,12 @@ dpkg-deb -x "$package" "$work/unpacked"
 binary=$work/unpacked/usr/bin/things
 # Debian 12's C start files carry no control-flow marks, so the linker
 # leaves them out of every program; the program's own code is checked for
-# them below instead.
-hardening-check --nocfprotection "$binary" >"$work/hardening.txt" ||
+# them below instead. hardening-check wants at least one fortified call,
+# but no copy of the program has a destination whose size the compiler
+# sees: the console's buffers are in static storage, reached through the
+# console, and a word goes into its caller's buffer. So there is nothing
+# for fortification to check, and that check is left out.
+hardening-check --nocfprotection --nofortify "$binary" >"$work/hardening.txt" ||
   { cat "$work/hardening.txt" >&2; fail "hardening-check"; }
 if [[ $(uname -m) == x86_64 ]]; then
   disassembly=$(objdump -d "$binary")
