@@ -43,7 +43,7 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
        "9\n"},
       {"\nSORRY, INVALID CHOICE. PLEASE TRY AGAIN" + kMenu, "4\n"},
   };
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   std::string transcript;
   for (const Step& step : kSteps) {
@@ -58,7 +58,7 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
 }
 
 TEST(InteractiveTest, EndOfInputSaysGoodbye) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(things.readUntil(kMenu, kTimeout));
   ASSERT_TRUE(things.send("1\n"));

@@ -27,7 +27,7 @@ const std::string kFarewell = "\n\nThank you and goodbye\n";
 
 // What the program writes for `input` followed by the end of input.
 std::string transcriptOf(const std::string& input) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   if (!things.started()) {
     return "(not started)";
   }
@@ -45,12 +45,10 @@ struct UnreadableInputCase {
 
 TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
   ChildStreams closed;
-  closed.closedInput = true;
-  ChildStreams directory;
-  directory.inputPath = "/";
+  closed.input = ChildInput::kClosed;
   for (const UnreadableInputCase& c :
        {UnreadableInputCase{"closed", closed},
-        UnreadableInputCase{"a directory", directory}}) {
+        UnreadableInputCase{"a directory", ChildStreams::inputFromFile("/")}}) {
     SCOPED_TRACE(c.what);
     ChildProcess things(THINGS_BINARY, c.streams);
     ASSERT_TRUE(things.started());
@@ -118,13 +116,13 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
   for (const std::size_t failAt : offsets) {
     SCOPED_TRACE("read fails after " + std::to_string(failAt) + " bytes");
     TextFile prefix(input.substr(0, failAt));
-    ChildProcess ending(THINGS_BINARY, prefix.path());
+    ChildProcess ending(THINGS_BINARY,
+                        ChildStreams::inputFromFile(prefix.path()));
     ASSERT_TRUE(ending.started());
     ASSERT_TRUE(ending.readToEnd(kTimeout));
     ASSERT_EQ(ending.wait(kTimeout), 0);
 
-    ChildStreams streams;
-    streams.inputPath = whole.path();
+    ChildStreams streams = ChildStreams::inputFromFile(whole.path());
     streams.environment = {
         std::string("LD_PRELOAD=") + THINGS_READ_FAILURE_SHIM,
         "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
@@ -181,8 +179,7 @@ TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
 
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ready());
-  ChildStreams streams;
-  streams.inputPath = terminal.terminalPath();
+  ChildStreams streams = ChildStreams::inputFromFile(terminal.terminalPath());
   streams.newSession = true;
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
@@ -211,9 +208,9 @@ TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
   // The child shares this descriptor's offset, which shows how far it read.
   const int input = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(input, 0);
-  ChildStreams streams;
+  ChildStreams streams = ChildStreams::outputToFile("/dev/full");
+  streams.input = ChildInput::kDescriptor;
   streams.inputFd = input;
-  streams.outputPath = "/dev/full";
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
   EXPECT_EQ(things.wait(kTimeout), 1);
@@ -223,7 +220,7 @@ TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
 }
 
 TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   things.closeOutput();
   // The child may be gone before all of this arrives.
@@ -233,7 +230,7 @@ TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
 }
 
 TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(things.readUntil(kStart, kTimeout));
   // Everything up to the last menu has been read; only the farewell is
@@ -247,7 +244,7 @@ TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
 
 TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
   ChildStreams streams;
-  streams.closedOutput = true;
+  streams.output = ChildOutput::kClosed;
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
   things.send("3\n3\n");
@@ -259,8 +256,7 @@ TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
 TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ready());
-  ChildStreams streams;
-  streams.outputPath = terminal.terminalPath();
+  ChildStreams streams = ChildStreams::outputToFile(terminal.terminalPath());
   streams.newSession = true;
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
@@ -277,7 +273,7 @@ TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
 TEST(OutputFailureTest, NormalEndsHaveStatusZero) {
   for (const char* input : {"3\n4\n", "3\n"}) {
     SCOPED_TRACE(input);
-    ChildProcess things(THINGS_BINARY, "");
+    ChildProcess things(THINGS_BINARY);
     ASSERT_TRUE(things.started());
     things.send(input);
     things.closeInput();
