@@ -20,8 +20,7 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
     std::string prompt;  // what must arrive before the answer is sent
     std::string answer;
   } const kSteps[] = {
-      {"\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu,
-       "1\n"},
+      {kStart, "1\n"},
       {"\n\nEnter a number: ", "42\n"},
       {"\n\nEnter a name: ", "pear\n"},
       {kMenu, "1\n"},
@@ -53,7 +52,7 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
     ASSERT_TRUE(things.send(step.answer));
   }
   EXPECT_TRUE(things.readToEnd(kTimeout));
-  EXPECT_EQ(things.output(), transcript + "\n\nThank you and goodbye\n");
+  EXPECT_EQ(things.output(), transcript + kFarewell);
   EXPECT_EQ(things.wait(kTimeout), 0);
 }
 
@@ -66,7 +65,7 @@ TEST(InteractiveTest, EndOfInputSaysGoodbye) {
   things.closeInput();
   ASSERT_TRUE(things.readToEnd(kTimeout));
   EXPECT_EQ(things.wait(kTimeout), 0);
-  const std::string tail = "\n\nEnter a number: \n\nThank you and goodbye\n";
+  const std::string tail = "\n\nEnter a number: " + kFarewell;
   EXPECT_EQ(things.output().substr(things.output().size() - tail.size()), tail);
 }
 

@@ -21,10 +21,6 @@ namespace {
 
 constexpr std::chrono::seconds kTimeout{10};
 
-const std::string kStart =
-    "\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu;
-const std::string kFarewell = "\n\nThank you and goodbye\n";
-
 // What the program writes for `input` followed by the end of input.
 std::string transcriptOf(const std::string& input) {
   ChildProcess things(THINGS_BINARY);

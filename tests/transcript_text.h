@@ -20,4 +20,12 @@ inline const std::string kMenu =
     "\n***************************************************"
     "\n";
 
+// What the program writes when it starts: each of the three things
+// announces itself, then the menu follows.
+inline const std::string kStart =
+    "\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu;
+
+// What the program writes last, when its dialogue ends.
+inline const std::string kFarewell = "\n\nThank you and goodbye\n";
+
 #endif  // THINGS_TESTS_TRANSCRIPT_TEXT_H_
