@@ -66,7 +66,7 @@ TEST(InteractiveTest, EndOfInputSaysGoodbye) {
   ASSERT_TRUE(things.readToEnd(kTimeout));
   EXPECT_EQ(things.wait(kTimeout), 0);
   const std::string tail = "\n\nEnter a number: " + kFarewell;
-  EXPECT_EQ(things.output().substr(things.output().size() - tail.size()), tail);
+  EXPECT_TRUE(endsWith(things.output(), tail));
 }
 
 }  // namespace

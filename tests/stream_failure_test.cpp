@@ -171,7 +171,7 @@ class PseudoTerminal {
 TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
   const std::string typed = "1 42 apple\n2 apple\n";
   const std::string expected = transcriptOf(typed);
-  ASSERT_EQ(expected.substr(expected.size() - kFarewell.size()), kFarewell);
+  ASSERT_TRUE(endsWith(expected, kFarewell));
 
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ready());
