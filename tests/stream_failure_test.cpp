@@ -21,6 +21,14 @@ namespace {
 
 constexpr std::chrono::seconds kTimeout{10};
 
+// Waits for the program to end, and checks that it ended the way every
+// failure of its streams ends it: with status 1 and nothing on standard
+// error.
+void expectQuietFailure(ChildProcess& things) {
+  EXPECT_EQ(things.wait(kTimeout), 1) << "the exit status of a failure";
+  EXPECT_EQ(things.errors(), "") << "standard error after a failure";
+}
+
 // What the program writes for `input` followed by the end of input.
 std::string transcriptOf(const std::string& input) {
   ChildProcess things(THINGS_BINARY);
@@ -49,9 +57,8 @@ TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
     ChildProcess things(THINGS_BINARY, c.streams);
     ASSERT_TRUE(things.started());
     EXPECT_TRUE(things.readToEnd(kTimeout));
-    EXPECT_EQ(things.wait(kTimeout), 1);
     EXPECT_EQ(things.output(), kStart + kFarewell);
-    EXPECT_EQ(things.errors(), "");
+    expectQuietFailure(things);
   }
 }
 
@@ -125,9 +132,8 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
     ChildProcess failing(THINGS_BINARY, streams);
     ASSERT_TRUE(failing.started());
     EXPECT_TRUE(failing.readToEnd(kTimeout));
-    EXPECT_EQ(failing.wait(kTimeout), 1);
     EXPECT_EQ(failing.output(), ending.output());
-    EXPECT_EQ(failing.errors(), "");
+    expectQuietFailure(failing);
   }
 #endif
 }
@@ -189,9 +195,8 @@ TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
   ASSERT_TRUE(things.waitUntilAsleep(kTimeout));
   terminal.hangUp();
   EXPECT_TRUE(things.readToEnd(kTimeout));
-  EXPECT_EQ(things.wait(kTimeout), 1);
   EXPECT_EQ(things.output(), expected);
-  EXPECT_EQ(things.errors(), "");
+  expectQuietFailure(things);
 }
 
 TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
@@ -209,7 +214,7 @@ TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
   streams.inputFd = input;
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
-  EXPECT_EQ(things.wait(kTimeout), 1);
+  expectQuietFailure(things);
   // The first prompt could not be shown, so no answer was read.
   EXPECT_EQ(lseek(input, 0, SEEK_CUR), 0);
   close(input);
@@ -222,7 +227,7 @@ TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
   // The child may be gone before all of this arrives.
   things.send(std::string(100000, '3') + "\n");
   things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
+  expectQuietFailure(things);
 }
 
 TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
@@ -234,8 +239,7 @@ TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
   things.closeOutput();
   things.send("4\n");
   things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
-  EXPECT_EQ(things.errors(), "");
+  expectQuietFailure(things);
 }
 
 TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
@@ -245,8 +249,7 @@ TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
   ASSERT_TRUE(things.started());
   things.send("3\n3\n");
   things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
-  EXPECT_EQ(things.errors(), "");
+  expectQuietFailure(things);
 }
 
 TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
@@ -262,8 +265,7 @@ TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
   terminal.hangUp();
   things.send("3\n");
   things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
-  EXPECT_EQ(things.errors(), "");
+  expectQuietFailure(things);
 }
 
 TEST(OutputFailureTest, NormalEndsHaveStatusZero) {
