@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,7 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
 }
 
 // A pseudo-terminal pair: the test holds the controlling side and the
-// program reads the terminal side.
+// program reads or writes the terminal side.
 class PseudoTerminal {
  public:
   PseudoTerminal() {
@@ -174,29 +175,48 @@ class PseudoTerminal {
   int fd_ = -1;
 };
 
-TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
+// The program in a session of its own, with one of its standard streams on
+// a pseudo-terminal, which thereby becomes its controlling terminal; the
+// other stream is a pipe. The test can type at the terminal and hang it up.
+class TerminalTest : public ::testing::Test {
+ protected:
+  enum class Side { kInput, kOutput };
+
+  // Starts the program with its `side` on the terminal.
+  void startOnTerminal(Side side) {
+    ASSERT_TRUE(terminal_.ready());
+    ChildStreams streams =
+        side == Side::kInput
+            ? ChildStreams::inputFromFile(terminal_.terminalPath())
+            : ChildStreams::outputToFile(terminal_.terminalPath());
+    streams.newSession = true;
+    things_.emplace(THINGS_BINARY, streams);
+    ASSERT_TRUE(things_->started());
+  }
+
+  PseudoTerminal terminal_;
+  // Ends before the terminal does.
+  std::optional<ChildProcess> things_;
+};
+
+TEST_F(TerminalTest, InputThatHangsUpEndsTheDialogueWithStatusOne) {
   const std::string typed = "1 42 apple\n2 apple\n";
   const std::string expected = transcriptOf(typed);
   ASSERT_TRUE(endsWith(expected, kFarewell));
 
-  PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ready());
-  ChildStreams streams = ChildStreams::inputFromFile(terminal.terminalPath());
-  streams.newSession = true;
-  ChildProcess things(THINGS_BINARY, streams);
-  ASSERT_TRUE(things.started());
-  ASSERT_TRUE(terminal.type(typed));
-  ASSERT_TRUE(things.readUntil(
+  ASSERT_NO_FATAL_FAILURE(startOnTerminal(Side::kInput));
+  ASSERT_TRUE(terminal_.type(typed));
+  ASSERT_TRUE(things_->readUntil(
       expected.substr(0, expected.size() - kFarewell.size()), kTimeout))
-      << things.output();
+      << things_->output();
   // A hang-up while the program waits for an answer fails its read. One
   // that comes before it reads again is reported to it as the end of the
   // input instead.
-  ASSERT_TRUE(things.waitUntilAsleep(kTimeout));
-  terminal.hangUp();
-  EXPECT_TRUE(things.readToEnd(kTimeout));
-  EXPECT_EQ(things.output(), expected);
-  expectQuietFailure(things);
+  ASSERT_TRUE(things_->waitUntilAsleep(kTimeout));
+  terminal_.hangUp();
+  EXPECT_TRUE(things_->readToEnd(kTimeout));
+  EXPECT_EQ(things_->output(), expected);
+  expectQuietFailure(*things_);
 }
 
 TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
@@ -252,20 +272,15 @@ TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
   expectQuietFailure(things);
 }
 
-TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
-  PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ready());
-  ChildStreams streams = ChildStreams::outputToFile(terminal.terminalPath());
-  streams.newSession = true;
-  ChildProcess things(THINGS_BINARY, streams);
-  ASSERT_TRUE(things.started());
+TEST_F(TerminalTest, OutputThatHangsUpEndsWithStatusOne) {
+  ASSERT_NO_FATAL_FAILURE(startOnTerminal(Side::kOutput));
   // The first menu has been shown and the program waits for a choice when
   // the terminal goes; the listing it then asks for cannot be shown.
-  ASSERT_TRUE(things.waitUntilAsleep(kTimeout));
-  terminal.hangUp();
-  things.send("3\n");
-  things.closeInput();
-  expectQuietFailure(things);
+  ASSERT_TRUE(things_->waitUntilAsleep(kTimeout));
+  terminal_.hangUp();
+  things_->send("3\n");
+  things_->closeInput();
+  expectQuietFailure(*things_);
 }
 
 TEST(OutputFailureTest, NormalEndsHaveStatusZero) {
