@@ -105,26 +105,22 @@ class TestConsole {
            (value == kUnchanged ? "" : " but stored " + std::to_string(value));
   }
 
-  // The word readWord() gives into a buffer of kWordSize, or the mark of
-  // its result, with what it left in the buffer when that is not empty. A
-  // word that is not terminated, or a write past the buffer, has a mark of
-  // its own.
-  std::string readWordText() {
-    struct {
-      char word[kWordSize];
-      char guard[16];
-    } buffer;
-    std::memset(&buffer, '#', sizeof(buffer));
-    const ReadResult result =
-        readWord(console, buffer.word, sizeof(buffer.word));
-    if (std::string(buffer.guard, sizeof(buffer.guard)) !=
-        std::string(sizeof(buffer.guard), '#')) {
+  // The word readWord() gives into a buffer of `size`, or the mark of its
+  // result, with what it left in the buffer when that is not empty. A word
+  // that is not terminated, or a write past the buffer, has a mark of its
+  // own.
+  std::string readWordText(std::size_t size = kWordSize) {
+    constexpr std::size_t kGuardSize = 16;
+    std::string buffer(size + kGuardSize, '#');
+    const ReadResult result = readWord(console, &buffer[0], size);
+    if (buffer.compare(size, kGuardSize, std::string(kGuardSize, '#')) != 0) {
       return "(wrote past the buffer)";
     }
-    if (std::memchr(buffer.word, '\0', sizeof(buffer.word)) == nullptr) {
+    const std::size_t length = buffer.find('\0');
+    if (length >= size) {
       return "(not terminated)";
     }
-    std::string word = buffer.word;
+    std::string word = buffer.substr(0, length);
     if (result == ReadResult::kOk) {
       return word;
     }
@@ -431,6 +427,38 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
       EXPECT_EQ(test.readNumberText(), kNotANumberMark);
       EXPECT_TRUE(test.console.inputFailed());
     }
+  }
+}
+
+TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
+  // An istringstream hands over all it has, so each block is filled to its
+  // very end, and the characters of a number that it cuts are carried over
+  // to the front of the next block. Three blocks in a row end `before`
+  // characters into a number.
+  const std::pair<std::string, std::string> kNumbers[] = {
+      {"-00000000000001", "-1"},
+      {"+00000000000002", "2"},
+      {"0x000000000003f", "63"},
+  };
+  for (std::size_t before = 1;
+       before < static_cast<std::size_t>(kMaxNumberLength); ++before) {
+    SCOPED_TRACE("split " + std::to_string(before));
+    // A block that starts with `before` characters carried over ends
+    // Console::kInputBlockSize - before characters after the last one.
+    const std::size_t stride = Console::kInputBlockSize - before;
+    std::string input;
+    std::size_t blocks = 0;
+    for (const auto& number : kNumbers) {
+      ++blocks;
+      input.append(blocks * stride - input.size(), ' ');
+      input += number.first;
+    }
+    input += "\nend";
+    TestConsole test(input);
+    for (const auto& number : kNumbers) {
+      EXPECT_EQ(test.readNumberText(), number.second);
+    }
+    EXPECT_EQ(test.rest(), "\nend");
   }
 }
 
