@@ -539,6 +539,44 @@ TEST(ReadErrorTest, AnInputThatEndsHasNotFailed) {
   EXPECT_FALSE(test.console.inputFailed());
 }
 
+TEST(ConsoleOutputTest, FailureDropsTheAnswersAlreadyTaken) {
+  // The first read takes all six answers into the block at once. At every
+  // length the output can fail at, the reads whose prompt was written read
+  // their answers, and from the failure on every read finds the input
+  // ended: the answers still in the block are dropped, not read.
+  const std::string answers = "1 2 3 4 5 6\n";
+  const std::string prompt = "n? ";
+  constexpr std::size_t kAnswers = 6;
+  std::string transcript;
+  for (std::size_t i = 0; i < kAnswers; ++i) {
+    transcript += prompt;
+  }
+  for (std::size_t capacity = 0; capacity <= transcript.size(); ++capacity) {
+    SCOPED_TRACE("output fails after " + std::to_string(capacity));
+    TestConsole test(answers, OutputLimit{capacity});
+    std::string reads;
+    std::string expected;
+    for (std::size_t i = 0; i < kAnswers; ++i) {
+      test.console.write(prompt.c_str());
+      reads += test.readNumberText() + " ";
+      expected += ((i + 1) * prompt.size() <= capacity ? std::to_string(i + 1)
+                                                       : kEndMark) +
+                  " ";
+    }
+    EXPECT_EQ(reads, expected);
+    EXPECT_EQ(test.output(), transcript.substr(0, capacity));
+    const bool failed = capacity < transcript.size();
+    EXPECT_EQ(test.console.outputFailed(), failed);
+    EXPECT_EQ(test.console.inputEnded(), failed);
+    // Nothing was taken before the first prompt failed; after a later
+    // failure all that was taken counts as consumed.
+    const std::string rest = capacity < prompt.size() ? answers
+                             : failed                 ? ""
+                                                      : "\n";
+    EXPECT_EQ(test.rest(), rest);
+  }
+}
+
 // An output buffer that counts the calls that hand it text (the stream's
 // write() makes one each) and the flushes.
 class CallCounter : public std::stringbuf {
