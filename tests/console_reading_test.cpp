@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "failing_streams.h"
 
@@ -112,7 +113,7 @@ class TestConsole {
   std::string readWordText(std::size_t size = kWordSize) {
     constexpr std::size_t kGuardSize = 16;
     std::string buffer(size + kGuardSize, '#');
-    const ReadResult result = readWord(console, &buffer[0], size);
+    const ReadResult result = readWord(console, buffer.data(), size);
     if (buffer.compare(size, kGuardSize, std::string(kGuardSize, '#')) != 0) {
       return "(wrote past the buffer)";
     }
@@ -305,6 +306,7 @@ TEST(ReadWordTest, TakesOneWordOfAtMost19Characters) {
   const std::string longest(19, 'n');
   const WordCase kCases[] = {
       {"apple pear\n", "apple", " pear\n"},
+      {"abcdefgh ijklmnop", "abcdefgh", " ijklmnop"},
       {" \t\n\v\f\rword\r\n", "word", "\r\n"},
       {"a\tb", "a", "\tb"},
       {"word", "word", ""},
@@ -330,6 +332,64 @@ TEST(ReadWordTest, LongWordWritesNothingPastTheBuffer) {
   TestConsole test(std::string(1 << 20, 'w') + "\nnext");
   EXPECT_EQ(test.readWordText(), kTooLongMark);
   EXPECT_EQ(test.rest(), "\nnext");
+}
+
+// What a reader should find next in a text, and where it ends.
+struct Token {
+  bool number;       // read with readNumber, not readWord
+  std::string text;  // as readNumberText() or readWordText() gives it
+  std::size_t end;   // its end in the text
+};
+
+// Reads `tokens` from `input` one after the other, checking each and what
+// is left after it, until the first that is not as expected.
+void expectTokens(const std::string& input, const std::vector<Token>& tokens,
+                  std::size_t wordSize) {
+  TestConsole test(input);
+  for (const Token& token : tokens) {
+    SCOPED_TRACE("token \"" + token.text + "\"");
+    ASSERT_EQ(
+        token.number ? test.readNumberText() : test.readWordText(wordSize),
+        token.text);
+    ASSERT_EQ(test.rest(), input.substr(token.end));
+  }
+  EXPECT_EQ(test.readWordText(), kEndMark);
+}
+
+// `length` letters: a, b, c, ..., z, a, b, ...
+std::string lettersOf(std::size_t length) {
+  std::string letters;
+  for (std::size_t i = 0; i < length; ++i) {
+    letters += static_cast<char>('a' + i % 26);
+  }
+  return letters;
+}
+
+TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
+  // The scans pass over several characters at a time, so words and runs of
+  // white space of every length up to well past that end at every place in
+  // such a group, and each of the six white space characters must end them
+  // there. Every word of 1 to 80 letters is followed by the character, a
+  // run of 79 to 0 spaces and the character again, then a number, and a run
+  // of 1 to 80 spaces and the character.
+  constexpr std::size_t kLongest = 80;
+  for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+    SCOPED_TRACE("white space " + ::testing::PrintToString(space));
+    std::string input;
+    std::vector<Token> tokens;
+    auto add = [&](bool number, const std::string& text,
+                   const std::string& after) {
+      input += text;
+      tokens.push_back({number, text, input.size()});
+      input += after;
+    };
+    for (std::size_t length = 1; length <= kLongest; ++length) {
+      add(false, lettersOf(length),
+          space + std::string(kLongest - length, ' ') + space);
+      add(true, std::to_string(length), std::string(length, ' ') + space);
+    }
+    expectTokens(input, tokens, kLongest + 1);
+  }
 }
 
 TEST(SkipRestOfLineTest, ConsumesThroughTheNewline) {
