@@ -680,5 +680,30 @@ TEST(ConsoleOutputTest, HandsOverOutputOnceForEachFlush) {
   EXPECT_EQ(counter.str(), "one -2 three" + big + "\n");
 }
 
+TEST(ConsoleOutputTest, WritesATextLongerThanTheBufferWholeAndOnce) {
+  // Numbered, so that no stretch of it looks like another: a part lost,
+  // repeated or moved shows.
+  std::string numbered;
+  while (numbered.size() < 3 * Console::kOutputBufferSize + 5) {
+    numbered += std::to_string(numbered.size()) + ",";
+  }
+  for (const std::size_t pending :
+       {std::size_t{0}, std::size_t{1}, Console::kOutputBufferSize - 1,
+        Console::kOutputBufferSize}) {
+    for (const std::size_t length :
+         {Console::kOutputBufferSize + 1, 2 * Console::kOutputBufferSize,
+          numbered.size()}) {
+      SCOPED_TRACE(std::to_string(length) + " characters after " +
+                   std::to_string(pending) + " pending");
+      const std::string before(pending, '.');
+      const std::string text = numbered.substr(0, length);
+      TestConsole test("");
+      test.console.write(before.c_str());
+      test.console.write(text.c_str());
+      EXPECT_EQ(test.output(), before + text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace things
