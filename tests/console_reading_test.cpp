@@ -392,6 +392,23 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
   }
 }
 
+TEST(ReadWordTest, TooLongInPiecesLeavesTheWordEmpty) {
+  // Pieces that fit the buffer come before the one that does not; what
+  // fitted of the word must not be left behind.
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, std::size_t{19}, std::size_t{20}}) {
+    for (const std::size_t length : {std::size_t{20}, std::size_t{21},
+                                     std::size_t{39}, std::size_t{100}}) {
+      SCOPED_TRACE(std::to_string(length) + " letters in pieces of " +
+                   std::to_string(piece));
+      const std::string input = lettersOf(length) + " next";
+      TestConsole test(input, InPieces{piece, input.size()});
+      EXPECT_EQ(test.readWordText(), kTooLongMark);
+      EXPECT_EQ(test.rest(), " next");
+    }
+  }
+}
+
 TEST(SkipRestOfLineTest, ConsumesThroughTheNewline) {
   const std::pair<std::string, std::string> kCases[] = {
       {"abc def\nnext\n", "next\n"},
