@@ -37,8 +37,8 @@ void PrintTo(ReadResult result, std::ostream* os) {
 
 namespace {
 
-// What the read helpers of TestConsole give instead of a number or a word
-// when the read fails.
+// What the read helpers below give instead of a number or a word when the
+// read fails.
 const std::string kNotANumberMark = "(not a number)";
 const std::string kTooLongMark = "(too long)";
 const std::string kEndMark = "(end of input)";
@@ -60,6 +60,40 @@ std::string markFor(ReadResult result) {
       return kEndMark;
   }
   return "(no result)";
+}
+
+// The number readNumber() gives, in decimal, or the mark of its result,
+// with what it stored all the same when it failed.
+std::string readNumberText(Console& console) {
+  std::int32_t value = kUnchanged;
+  const ReadResult result = readNumber(console, value);
+  if (result == ReadResult::kOk) {
+    return std::to_string(value);
+  }
+  return markFor(result) +
+         (value == kUnchanged ? "" : " but stored " + std::to_string(value));
+}
+
+// The word readWord() gives into a buffer of `size`, or the mark of its
+// result, with what it left in the buffer when that is not empty. A word
+// that is not terminated, or a write past the buffer, has a mark of its
+// own.
+std::string readWordText(Console& console, std::size_t size = kWordSize) {
+  constexpr std::size_t kGuardSize = 16;
+  std::string buffer(size + kGuardSize, '#');
+  const ReadResult result = readWord(console, buffer.data(), size);
+  if (buffer.compare(size, kGuardSize, std::string(kGuardSize, '#')) != 0) {
+    return "(wrote past the buffer)";
+  }
+  const std::size_t length = buffer.find('\0');
+  if (length >= size) {
+    return "(not terminated)";
+  }
+  std::string word = buffer.substr(0, length);
+  if (result == ReadResult::kOk) {
+    return word;
+  }
+  return markFor(result) + (word.empty() ? "" : " but stored \"" + word + "\"");
 }
 
 // Input handed out in pieces of at most `size` characters, and ending in a
@@ -94,39 +128,9 @@ class TestConsole {
       : TestConsole(input, std::make_unique<std::stringbuf>(input),
                     limit.capacity) {}
 
-  // The number readNumber() gives, in decimal, or the mark of its result,
-  // with what it stored all the same when it failed.
-  std::string readNumberText() {
-    std::int32_t value = kUnchanged;
-    const ReadResult result = readNumber(console, value);
-    if (result == ReadResult::kOk) {
-      return std::to_string(value);
-    }
-    return markFor(result) +
-           (value == kUnchanged ? "" : " but stored " + std::to_string(value));
-  }
-
-  // The word readWord() gives into a buffer of `size`, or the mark of its
-  // result, with what it left in the buffer when that is not empty. A word
-  // that is not terminated, or a write past the buffer, has a mark of its
-  // own.
+  std::string readNumberText() { return things::readNumberText(console); }
   std::string readWordText(std::size_t size = kWordSize) {
-    constexpr std::size_t kGuardSize = 16;
-    std::string buffer(size + kGuardSize, '#');
-    const ReadResult result = readWord(console, buffer.data(), size);
-    if (buffer.compare(size, kGuardSize, std::string(kGuardSize, '#')) != 0) {
-      return "(wrote past the buffer)";
-    }
-    const std::size_t length = buffer.find('\0');
-    if (length >= size) {
-      return "(not terminated)";
-    }
-    std::string word = buffer.substr(0, length);
-    if (result == ReadResult::kOk) {
-      return word;
-    }
-    return markFor(result) +
-           (word.empty() ? "" : " but stored \"" + word + "\"");
+    return things::readWordText(console, size);
   }
 
   // What the readers have left of the input.
@@ -651,6 +655,57 @@ TEST(ConsoleOutputTest, FailureDropsTheAnswersAlreadyTaken) {
                              : failed                 ? ""
                                                       : "\n";
     EXPECT_EQ(test.rest(), rest);
+  }
+}
+
+TEST(ConsoleStreamsTest, StreamsThatWouldThrowReportThroughTheirState) {
+  // Streams with every exception turned on before the console takes them:
+  // the console must turn them off, so that an end, a read error and a
+  // write failure each show in the stream state and nothing is thrown.
+  const std::string input = "7 word rest\n8";
+  std::stringbuf whole(input);
+  FailingInput broken(input, 4);
+  std::stringbuf kept;
+  FailingOutput full(2);
+  struct {
+    const char* what;
+    std::streambuf* source;
+    std::streambuf* sink;
+    std::string reads;  // of a number, a word, the line and a number
+    bool inputFailed;
+    bool outputFailed;
+  } const kCases[] = {
+      {"end of input", &whole, &kept, "7 word 8 " + kEndMark, false, false},
+      {"read error", &broken, &kept, "7 wo " + kEndMark + " " + kEndMark, true,
+       false},
+      {"write failure", &whole, &full,
+       kEndMark + " " + kEndMark + " " + kEndMark + " " + kEndMark, false,
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    whole.str(input);
+    std::istream in(c.source);
+    std::ostream out(c.sink);
+    const auto every =
+        std::ios_base::badbit | std::ios_base::failbit | std::ios_base::eofbit;
+    in.exceptions(every);
+    out.exceptions(every);
+    Console console(in, out);
+    std::string reads;
+    EXPECT_NO_THROW({
+      console.write("n? ");
+      reads = readNumberText(console) + " ";
+      reads += readWordText(console) + " ";
+      skipRestOfLine(console);
+      reads += readNumberText(console) + " ";
+      reads += readNumberText(console);
+      console.endLine();
+    });
+    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(console.inputFailed(), c.inputFailed);
+    EXPECT_EQ(console.outputFailed(), c.outputFailed);
+    EXPECT_TRUE(console.inputEnded());
   }
 }
 
