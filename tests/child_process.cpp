@@ -65,10 +65,23 @@ std::vector<char*> environmentWith(const std::vector<std::string>& settings) {
   return environment;
 }
 
+// True when `streams` gives a path or descriptor exactly for the streams
+// that take one.
+bool fitsItsStreams(const ChildStreams& streams) {
+  return (streams.input == ChildInput::kFile) == !streams.inputPath.empty() &&
+         (streams.input == ChildInput::kDescriptor) == (streams.inputFd >= 0) &&
+         (streams.output == ChildOutput::kFile) == !streams.outputPath.empty();
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& path,
                            const ChildStreams& streams) {
+  // A path or descriptor given for a stream that does not use it would be
+  // ignored without a word, and the child run on a pipe instead.
+  if (!fitsItsStreams(streams)) {
+    return;
+  }
   // A child that dies early must not take the test down with SIGPIPE. The
   // child inherits this, so its writes to a closed pipe fail instead.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));

@@ -63,7 +63,8 @@ struct ChildStreams {
 class ChildProcess {
  public:
   // Starts `path` with its standard streams as `streams` says: by default
-  // both are pipes.
+  // both are pipes. Nothing is started when `streams` gives a path or a
+  // descriptor for a stream that takes none, or none for one that does.
   explicit ChildProcess(const std::string& path,
                         const ChildStreams& streams = ChildStreams());
   ~ChildProcess();
