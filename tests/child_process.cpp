@@ -18,28 +18,37 @@
 namespace {
 
 // Makes the child's standard input and output what `streams` says: the
-// read end `inputPipe` or the write end `outputPipe` of a pipe where one is
-// given (not -1), otherwise a descriptor, a file, or nothing.
+// read end `inputPipe` and the write end `outputPipe` of the pipes, where
+// they are pipes.
 void addStandardStreams(posix_spawn_file_actions_t* actions,
                         const ChildStreams& streams, int inputPipe,
                         int outputPipe) {
-  if (streams.closedInput) {
-    posix_spawn_file_actions_addclose(actions, STDIN_FILENO);
-  } else if (inputPipe >= 0) {
-    posix_spawn_file_actions_adddup2(actions, inputPipe, STDIN_FILENO);
-  } else if (streams.inputFd >= 0) {
-    posix_spawn_file_actions_adddup2(actions, streams.inputFd, STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(actions, STDIN_FILENO,
-                                     streams.inputPath.c_str(), O_RDONLY, 0);
+  switch (streams.input) {
+    case ChildInput::kPipe:
+      posix_spawn_file_actions_adddup2(actions, inputPipe, STDIN_FILENO);
+      break;
+    case ChildInput::kFile:
+      posix_spawn_file_actions_addopen(actions, STDIN_FILENO,
+                                       streams.inputPath.c_str(), O_RDONLY, 0);
+      break;
+    case ChildInput::kDescriptor:
+      posix_spawn_file_actions_adddup2(actions, streams.inputFd, STDIN_FILENO);
+      break;
+    case ChildInput::kClosed:
+      posix_spawn_file_actions_addclose(actions, STDIN_FILENO);
+      break;
   }
-  if (streams.closedOutput) {
-    posix_spawn_file_actions_addclose(actions, STDOUT_FILENO);
-  } else if (outputPipe >= 0) {
-    posix_spawn_file_actions_adddup2(actions, outputPipe, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO,
-                                     streams.outputPath.c_str(), O_WRONLY, 0);
+  switch (streams.output) {
+    case ChildOutput::kPipe:
+      posix_spawn_file_actions_adddup2(actions, outputPipe, STDOUT_FILENO);
+      break;
+    case ChildOutput::kFile:
+      posix_spawn_file_actions_addopen(actions, STDOUT_FILENO,
+                                       streams.outputPath.c_str(), O_WRONLY, 0);
+      break;
+    case ChildOutput::kClosed:
+      posix_spawn_file_actions_addclose(actions, STDOUT_FILENO);
+      break;
   }
 }
 
@@ -57,19 +66,31 @@ std::vector<char*> environmentWith(const std::vector<std::string>& settings) {
   return environment;
 }
 
+// True when `streams` gives a path or descriptor exactly for the streams
+// that take one.
+bool fitsItsStreams(const ChildStreams& streams) {
+  return (streams.input == ChildInput::kFile) == !streams.inputPath.empty() &&
+         (streams.input == ChildInput::kDescriptor) == (streams.inputFd >= 0) &&
+         (streams.output == ChildOutput::kFile) == !streams.outputPath.empty();
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& path,
                            const ChildStreams& streams) {
+  // A path or descriptor given for a stream that does not use it would be
+  // ignored without a word, and the child run on a pipe instead.
+  if (!fitsItsStreams(streams)) {
+    return;
+  }
   // A child that dies early must not take the test down with SIGPIPE. The
   // child inherits this, so its writes to a closed pipe fail instead.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
   int outPipe[2] = {-1, -1};
   int inPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
-  const bool inputPiped =
-      streams.inputFd < 0 && streams.inputPath.empty() && !streams.closedInput;
-  const bool outputPiped = streams.outputPath.empty() && !streams.closedOutput;
+  const bool inputPiped = streams.input == ChildInput::kPipe;
+  const bool outputPiped = streams.output == ChildOutput::kPipe;
   if ((outputPiped && pipe2(outPipe, O_CLOEXEC) != 0) ||
       (inputPiped && pipe2(inPipe, O_CLOEXEC) != 0) ||
       pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -83,8 +104,7 @@ ChildProcess::ChildProcess(const std::string& path,
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  addStandardStreams(&actions, streams, inputPiped ? inPipe[0] : -1,
-                     outputPiped ? outPipe[1] : -1);
+  addStandardStreams(&actions, streams, inPipe[0], outPipe[1]);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

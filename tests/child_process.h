@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs the built things program as a child process, with its standard
-// output on a pipe, for the end-to-end tests. Every wait is bounded, so a
-// program that stops writing makes a test fail instead of hang.
+// streams on pipes, files or nothing, for the end-to-end tests. Every wait is
+// bounded, so a program that stops writing makes a test fail instead of hang.
 
 #ifndef THINGS_TESTS_CHILD_PROCESS_H_
 #define THINGS_TESTS_CHILD_PROCESS_H_
@@ -12,20 +12,30 @@
 #include <string>
 #include <vector>
 
+// Where a child's standard input comes from.
+enum class ChildInput {
+  kPipe,        // a pipe fed by send() and ended by closeInput()
+  kFile,        // the file ChildStreams::inputPath
+  kDescriptor,  // the open descriptor ChildStreams::inputFd
+  kClosed,      // nothing: the child starts with no standard input at all
+};
+
+// Where a child's standard output goes.
+enum class ChildOutput {
+  kPipe,    // a pipe read by readUntil() and readToEnd()
+  kFile,    // the file ChildStreams::outputPath
+  kClosed,  // nothing: the child starts with no standard output at all
+};
+
 // Where a child's standard streams lead.
 struct ChildStreams {
-  // The file that is its input, or, when empty, a pipe fed by send().
+  ChildInput input = ChildInput::kPipe;
   std::string inputPath;
-  // An open descriptor that is its input instead of inputPath. The child
-  // shares its file offset, so the test can see how far the child read.
+  // The child shares this descriptor's file offset, so the test can see how
+  // far the child read.
   int inputFd = -1;
-  // The file that is its output, or, when empty, a pipe read by readUntil()
-  // and readToEnd().
+  ChildOutput output = ChildOutput::kPipe;
   std::string outputPath;
-  // Starts the child with no standard input at all.
-  bool closedInput = false;
-  // Starts the child with no standard output at all.
-  bool closedOutput = false;
   // Starts the child as the leader of a new session, so that a terminal
   // given as inputPath or outputPath becomes its controlling terminal, and
   // the child the terminal's foreground process, as a shell runs it. The
@@ -34,16 +44,30 @@ struct ChildStreams {
   bool newSession = false;
   // Settings added to the child's environment, each "NAME=value".
   std::vector<std::string> environment;
+
+  // Input from the file `path`, output to a pipe.
+  static ChildStreams inputFromFile(const std::string& path) {
+    ChildStreams streams;
+    streams.input = ChildInput::kFile;
+    streams.inputPath = path;
+    return streams;
+  }
+  // Input from a pipe, output to the file `path`.
+  static ChildStreams outputToFile(const std::string& path) {
+    ChildStreams streams;
+    streams.output = ChildOutput::kFile;
+    streams.outputPath = path;
+    return streams;
+  }
 };
 
 class ChildProcess {
  public:
-  // Starts `path` with its standard streams as `streams` says.
-  ChildProcess(const std::string& path, const ChildStreams& streams);
-  // Starts `path`. Its standard input is the file `inputPath`, or a pipe fed
-  // by send() when `inputPath` is empty; its output is a pipe.
-  ChildProcess(const std::string& path, const std::string& inputPath)
-      : ChildProcess(path, streamsFrom(inputPath)) {}
+  // Starts `path` with its standard streams as `streams` says: by default
+  // both are pipes. Nothing is started when `streams` gives a path or a
+  // descriptor for a stream that takes none, or none for one that does.
+  explicit ChildProcess(const std::string& path,
+                        const ChildStreams& streams = ChildStreams());
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -79,11 +103,6 @@ class ChildProcess {
   int killedBy() const { return killedBy_; }
 
  private:
-  static ChildStreams streamsFrom(const std::string& inputPath) {
-    ChildStreams streams;
-    streams.inputPath = inputPath;
-    return streams;
-  }
   // Reads what is available within `deadline`. Returns false at the end of
   // the output or on time-out.
   bool readSome(std::chrono::steady_clock::time_point deadline);

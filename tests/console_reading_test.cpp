@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "failing_streams.h"
 
@@ -33,104 +37,208 @@ void PrintTo(ReadResult result, std::ostream* os) {
 
 namespace {
 
-// What the readers of `console` have left of `input`.
-std::string rest(const Console& console, const std::string& input) {
-  return input.substr(
-      static_cast<std::size_t>(console.inputConsumedForTesting()));
+// What the read helpers below give instead of a number or a word when the
+// read fails.
+const std::string kNotANumberMark = "(not a number)";
+const std::string kTooLongMark = "(too long)";
+const std::string kEndMark = "(end of input)";
+
+// The value a failed number read must leave alone.
+constexpr std::int32_t kUnchanged = 12345;
+// The size of the word buffer: words of at most 19 characters fit.
+constexpr std::size_t kWordSize = 20;
+
+std::string markFor(ReadResult result) {
+  switch (result) {
+    case ReadResult::kOk:
+      return "(ok)";
+    case ReadResult::kNotANumber:
+      return kNotANumberMark;
+    case ReadResult::kTooLong:
+      return kTooLongMark;
+    case ReadResult::kEndOfInput:
+      return kEndMark;
+  }
+  return "(no result)";
 }
 
-// A console over a fixed input; output is kept for inspection.
-class ConsoleFixture : public ::testing::Test {
- protected:
-  void setInput(const std::string& text) {
-    input_ = text;
-    in_.str(text);
+// The number readNumber() gives, in decimal, or the mark of its result,
+// with what it stored all the same when it failed.
+std::string readNumberText(Console& console) {
+  std::int32_t value = kUnchanged;
+  const ReadResult result = readNumber(console, value);
+  if (result == ReadResult::kOk) {
+    return std::to_string(value);
   }
-  std::string rest() const { return things::rest(console_, input_); }
+  return markFor(result) +
+         (value == kUnchanged ? "" : " but stored " + std::to_string(value));
+}
+
+// The word readWord() gives into a buffer of `size`, or the mark of its
+// result, with what it left in the buffer when that is not empty. A word
+// that is not terminated, or a write past the buffer, has a mark of its
+// own.
+std::string readWordText(Console& console, std::size_t size = kWordSize) {
+  constexpr std::size_t kGuardSize = 16;
+  std::string buffer(size + kGuardSize, '#');
+  const ReadResult result = readWord(console, buffer.data(), size);
+  if (buffer.compare(size, kGuardSize, std::string(kGuardSize, '#')) != 0) {
+    return "(wrote past the buffer)";
+  }
+  const std::size_t length = buffer.find('\0');
+  if (length >= size) {
+    return "(not terminated)";
+  }
+  std::string word = buffer.substr(0, length);
+  if (result == ReadResult::kOk) {
+    return word;
+  }
+  return markFor(result) + (word.empty() ? "" : " but stored \"" + word + "\"");
+}
+
+// Input handed out in pieces of at most `size` characters, and ending in a
+// read error after the first `failAt` (see FailingInput).
+struct InPieces {
+  std::size_t size;
+  std::size_t failAt;
+};
+
+// Output that takes the first `capacity` characters and then fails (see
+// FailingOutput).
+struct OutputLimit {
+  std::size_t capacity;
+};
+
+// A console over a fixed input, with its output kept. Unless told
+// otherwise the input comes as an istringstream gives it, everything it has
+// at once, so that the console's block really fills; it ends without a
+// failure. The read helpers give what was read as text, so that a check is
+// one comparison.
+class TestConsole {
+ public:
+  explicit TestConsole(const std::string& input)
+      : TestConsole(input, std::make_unique<std::stringbuf>(input),
+                    std::string::npos) {}
+  TestConsole(const std::string& input, InPieces pieces)
+      : TestConsole(
+            input,
+            std::make_unique<FailingInput>(input, pieces.failAt, pieces.size),
+            std::string::npos) {}
+  TestConsole(const std::string& input, OutputLimit limit)
+      : TestConsole(input, std::make_unique<std::stringbuf>(input),
+                    limit.capacity) {}
+
+  std::string readNumberText() { return things::readNumberText(console); }
+  std::string readWordText(std::size_t size = kWordSize) {
+    return things::readWordText(console, size);
+  }
+
+  // What the readers have left of the input.
+  std::string rest() const {
+    const std::uint64_t consumed = console.inputConsumedForTesting();
+    if (consumed > input_.size()) {
+      return "(consumed " + std::to_string(consumed) + " of " +
+             std::to_string(input_.size()) + ")";
+    }
+    return input_.substr(static_cast<std::size_t>(consumed));
+  }
+
+  // Flushes the console and gives everything the output took.
+  std::string output() {
+    console.flush();
+    return sink_.written();
+  }
+
+ private:
+  TestConsole(std::string input, std::unique_ptr<std::streambuf> source,
+              std::size_t outputCapacity)
+      : input_(std::move(input)),
+        source_(std::move(source)),
+        sink_(outputCapacity) {}
+
   std::string input_;
-  std::istringstream in_;
-  std::ostringstream out_;
-  Console console_{in_, out_};
+  std::unique_ptr<std::streambuf> source_;
+  FailingOutput sink_;
+  std::istream in_{source_.get()};
+  std::ostream out_{&sink_};
+
+ public:
+  Console console{in_, out_};
 };
 
 struct NumberCase {
   std::string input;
-  ReadResult result;
-  std::int32_t value;  // stored value; unchanged on failure
+  std::string number;  // as readNumberText() gives it
   std::string rest;    // what the read leaves in the input
 };
 
-constexpr std::int32_t kUnchanged = 12345;
-
-// Reads one number from each case's input and checks the result, the value
-// stored and what is left.
+// Reads one number from each case's input and checks what was read and
+// what is left.
 template <std::size_t N>
 void expectNumberCases(const NumberCase (&cases)[N]) {
   for (const NumberCase& c : cases) {
     SCOPED_TRACE("input: \"" + c.input + "\"");
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    Console console(in, out);
-    std::int32_t value = kUnchanged;
-    EXPECT_EQ(readNumber(console, value), c.result);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(console.inputEnded(), c.result == ReadResult::kEndOfInput);
-    EXPECT_EQ(rest(console, c.input), c.rest);
+    TestConsole test(c.input);
+    EXPECT_EQ(test.readNumberText(), c.number);
+    EXPECT_EQ(test.console.inputEnded(), c.number == kEndMark);
+    EXPECT_EQ(test.rest(), c.rest);
   }
 }
 
 TEST(ReadNumberTest, FollowsTheNumberRules) {
   const std::string twentyNines(20, '9');
+  const std::string kMax = std::to_string(INT32_MAX);
+  const std::string kMin = std::to_string(INT32_MIN);
   const NumberCase kCases[] = {
-      {"42\n", ReadResult::kOk, 42, "\n"},
-      {"+7\n", ReadResult::kOk, 7, "\n"},
-      {"-0x10\n", ReadResult::kOk, -16, "\n"},
-      {"0x1f\n", ReadResult::kOk, 31, "\n"},
-      {"0X1F\n", ReadResult::kOk, 31, "\n"},
-      {"0xAbCdEf", ReadResult::kOk, 0xabcdef, ""},
-      {"010\n", ReadResult::kOk, 8, "\n"},
-      {"0778", ReadResult::kOk, 63, "8"},
-      {"09\n", ReadResult::kOk, 0, "9\n"},
-      {"00x5\n", ReadResult::kOk, 0, "x5\n"},
-      {"0x1g", ReadResult::kOk, 1, "g"},
-      {"12abc\n", ReadResult::kOk, 12, "abc\n"},
-      {"0", ReadResult::kOk, 0, ""},
-      {"-0\n", ReadResult::kOk, 0, "\n"},
-      {"7-3", ReadResult::kOk, 7, "-3"},
-      {"1 2", ReadResult::kOk, 1, " 2"},
+      {"42\n", "42", "\n"},
+      {"+7\n", "7", "\n"},
+      {"-0x10\n", "-16", "\n"},
+      {"0x1f\n", "31", "\n"},
+      {"0X1F\n", "31", "\n"},
+      {"0xAbCdEf", std::to_string(0xabcdef), ""},
+      {"010\n", "8", "\n"},
+      {"0778", "63", "8"},
+      {"09\n", "0", "9\n"},
+      {"00x5\n", "0", "x5\n"},
+      {"0x1g", "1", "g"},
+      {"12abc\n", "12", "abc\n"},
+      {"0", "0", ""},
+      {"-0\n", "0", "\n"},
+      {"7-3", "7", "-3"},
+      {"1 2", "1", " 2"},
       // Every kind of white space before the number is consumed, none after.
-      {" \t\n\v\f\r5 \t", ReadResult::kOk, 5, " \t"},
+      {" \t\n\v\f\r5 \t", "5", " \t"},
       // The ends of the 32-bit range, and one past them, in every base.
-      {"2147483647", ReadResult::kOk, INT32_MAX, ""},
-      {"2147483648", ReadResult::kOk, INT32_MAX, ""},
-      {"-2147483648", ReadResult::kOk, INT32_MIN, ""},
-      {"-2147483649", ReadResult::kOk, INT32_MIN, ""},
-      {"0x7fffffff", ReadResult::kOk, INT32_MAX, ""},
-      {"0x80000000", ReadResult::kOk, INT32_MAX, ""},
-      {"-0x80000000", ReadResult::kOk, INT32_MIN, ""},
-      {"-0x80000001", ReadResult::kOk, INT32_MIN, ""},
-      {"017777777777", ReadResult::kOk, INT32_MAX, ""},
-      {"020000000000", ReadResult::kOk, INT32_MAX, ""},
-      {"-020000000000", ReadResult::kOk, INT32_MIN, ""},
+      {"2147483647", kMax, ""},
+      {"2147483648", kMax, ""},
+      {"-2147483648", kMin, ""},
+      {"-2147483649", kMin, ""},
+      {"0x7fffffff", kMax, ""},
+      {"0x80000000", kMax, ""},
+      {"-0x80000000", kMin, ""},
+      {"-0x80000001", kMin, ""},
+      {"017777777777", kMax, ""},
+      {"020000000000", kMax, ""},
+      {"-020000000000", kMin, ""},
       // At most 15 characters are taken, sign and prefix included.
-      {twentyNines + "\n", ReadResult::kOk, INT32_MAX, "99999\n"},
-      {"+12345678901234567", ReadResult::kOk, INT32_MAX, "567"},
-      {"-0x00000000000012", ReadResult::kOk, 0, "12"},
-      {"-0xfffffffffffff", ReadResult::kOk, INT32_MIN, "f"},
-      {"000000000000000000000001", ReadResult::kOk, 0, "000000001"},
+      {twentyNines + "\n", kMax, "99999\n"},
+      {"+12345678901234567", kMax, "567"},
+      {"-0x00000000000012", "0", "12"},
+      {"-0xfffffffffffff", kMin, "f"},
+      {"000000000000000000000001", "0", "000000001"},
       // No digit: the characters of the scan stay where they were.
-      {"+\n", ReadResult::kNotANumber, kUnchanged, "+\n"},
-      {"-", ReadResult::kNotANumber, kUnchanged, "-"},
-      {"0x\n", ReadResult::kNotANumber, kUnchanged, "0x\n"},
-      {"-0x\n", ReadResult::kNotANumber, kUnchanged, "-0x\n"},
-      {"+0Xg", ReadResult::kNotANumber, kUnchanged, "+0Xg"},
-      {"  abc\n", ReadResult::kNotANumber, kUnchanged, "abc\n"},
-      {"- 5", ReadResult::kNotANumber, kUnchanged, "- 5"},
-      {"++1", ReadResult::kNotANumber, kUnchanged, "++1"},
-      {"\xe9", ReadResult::kNotANumber, kUnchanged, "\xe9"},
+      {"+\n", kNotANumberMark, "+\n"},
+      {"-", kNotANumberMark, "-"},
+      {"0x\n", kNotANumberMark, "0x\n"},
+      {"-0x\n", kNotANumberMark, "-0x\n"},
+      {"+0Xg", kNotANumberMark, "+0Xg"},
+      {"  abc\n", kNotANumberMark, "abc\n"},
+      {"- 5", kNotANumberMark, "- 5"},
+      {"++1", kNotANumberMark, "++1"},
+      {"\xe9", kNotANumberMark, "\xe9"},
       // Nothing but white space.
-      {"", ReadResult::kEndOfInput, kUnchanged, ""},
-      {" \t\n\v\f\r", ReadResult::kEndOfInput, kUnchanged, ""},
+      {"", kEndMark, ""},
+      {" \t\n\v\f\r", kEndMark, ""},
   };
   expectNumberCases(kCases);
 }
@@ -138,118 +246,171 @@ TEST(ReadNumberTest, FollowsTheNumberRules) {
 TEST(ReadNumberTest, TakesEveryDigitOfItsBaseAndStopsJustOutside) {
   const NumberCase kCases[] = {
       // Every digit value of every base.
-      {"1234567890", ReadResult::kOk, 1234567890, ""},
-      {"01234567", ReadResult::kOk, 01234567, ""},
-      {"0x01234567", ReadResult::kOk, 0x1234567, ""},
-      {"0x89abcde", ReadResult::kOk, 0x89abcde, ""},
-      {"0X9ABCDEF", ReadResult::kOk, 0x9abcdef, ""},
+      {"1234567890", "1234567890", ""},
+      {"01234567", std::to_string(01234567), ""},
+      {"0x01234567", std::to_string(0x1234567), ""},
+      {"0x89abcde", std::to_string(0x89abcde), ""},
+      {"0X9ABCDEF", std::to_string(0x9abcdef), ""},
       // The characters on either side of each digit range end the scan.
-      {"9/", ReadResult::kOk, 9, "/"},
-      {"9:", ReadResult::kOk, 9, ":"},
-      {"07/", ReadResult::kOk, 7, "/"},
-      {"078", ReadResult::kOk, 7, "8"},
-      {"079", ReadResult::kOk, 7, "9"},
-      {"0xf/", ReadResult::kOk, 15, "/"},
-      {"0x9:", ReadResult::kOk, 9, ":"},
-      {"0xA@", ReadResult::kOk, 10, "@"},
-      {"0xFG", ReadResult::kOk, 15, "G"},
-      {"0xa`", ReadResult::kOk, 10, "`"},
-      {"0xfg", ReadResult::kOk, 15, "g"},
-      {"9@", ReadResult::kOk, 9, "@"},
-      {"9a", ReadResult::kOk, 9, "a"},
+      {"9/", "9", "/"},
+      {"9:", "9", ":"},
+      {"07/", "7", "/"},
+      {"078", "7", "8"},
+      {"079", "7", "9"},
+      {"0xf/", "15", "/"},
+      {"0x9:", "9", ":"},
+      {"0xA@", "10", "@"},
+      {"0xFG", "15", "G"},
+      {"0xa`", "10", "`"},
+      {"0xfg", "15", "g"},
+      {"9@", "9", "@"},
+      {"9a", "9", "a"},
       // A prefix followed by one of them is no number at all.
-      {"0x/", ReadResult::kNotANumber, kUnchanged, "0x/"},
-      {"0x:", ReadResult::kNotANumber, kUnchanged, "0x:"},
-      {"0x@", ReadResult::kNotANumber, kUnchanged, "0x@"},
-      {"0xG", ReadResult::kNotANumber, kUnchanged, "0xG"},
-      {"0x`", ReadResult::kNotANumber, kUnchanged, "0x`"},
-      {"0xg", ReadResult::kNotANumber, kUnchanged, "0xg"},
-      {"/1", ReadResult::kNotANumber, kUnchanged, "/1"},
-      {":1", ReadResult::kNotANumber, kUnchanged, ":1"},
+      {"0x/", kNotANumberMark, "0x/"},
+      {"0x:", kNotANumberMark, "0x:"},
+      {"0x@", kNotANumberMark, "0x@"},
+      {"0xG", kNotANumberMark, "0xG"},
+      {"0x`", kNotANumberMark, "0x`"},
+      {"0xg", kNotANumberMark, "0xg"},
+      {"/1", kNotANumberMark, "/1"},
+      {":1", kNotANumberMark, ":1"},
   };
   expectNumberCases(kCases);
 }
 
-TEST_F(ConsoleFixture, FailedNumberReadCanBeRepeated) {
-  setInput("-0x\n");
-  std::int32_t value = kUnchanged;
-  EXPECT_EQ(readNumber(console_, value), ReadResult::kNotANumber);
-  EXPECT_EQ(readNumber(console_, value), ReadResult::kNotANumber);
-  EXPECT_EQ(value, kUnchanged);
-  EXPECT_EQ(rest(), "-0x\n");
+TEST(ReadNumberTest, FailedNumberReadCanBeRepeated) {
+  TestConsole test("-0x\n");
+  EXPECT_EQ(test.readNumberText(), kNotANumberMark);
+  EXPECT_EQ(test.readNumberText(), kNotANumberMark);
+  EXPECT_EQ(test.rest(), "-0x\n");
 }
 
-TEST_F(ConsoleFixture, NumbersAndWordsFollowEachOther) {
-  setInput("1 42 apple\n-0x\t7\npear");
-  char word[20];
-  std::int32_t value = 0;
-  ASSERT_EQ(readNumber(console_, value), ReadResult::kOk);
-  EXPECT_EQ(value, 1);
-  ASSERT_EQ(readNumber(console_, value), ReadResult::kOk);
-  EXPECT_EQ(value, 42);
-  ASSERT_EQ(readWord(console_, word, sizeof(word)), ReadResult::kOk);
-  EXPECT_STREQ(word, "apple");
+TEST(ReadersTest, NumbersAndWordsFollowEachOther) {
+  TestConsole test("1 42 apple\n-0x\t7\npear");
+  EXPECT_EQ(test.readNumberText(), "1");
+  EXPECT_EQ(test.readNumberText(), "42");
+  EXPECT_EQ(test.readWordText(), "apple");
   // A failed number leaves its text for the word read that follows.
-  ASSERT_EQ(readNumber(console_, value), ReadResult::kNotANumber);
-  ASSERT_EQ(readWord(console_, word, sizeof(word)), ReadResult::kOk);
-  EXPECT_STREQ(word, "-0x");
-  ASSERT_EQ(readNumber(console_, value), ReadResult::kOk);
-  EXPECT_EQ(value, 7);
-  ASSERT_EQ(readWord(console_, word, sizeof(word)), ReadResult::kOk);
-  EXPECT_STREQ(word, "pear");
-  EXPECT_FALSE(console_.inputEnded());
-  EXPECT_EQ(readNumber(console_, value), ReadResult::kEndOfInput);
-  EXPECT_TRUE(console_.inputEnded());
+  EXPECT_EQ(test.readNumberText(), kNotANumberMark);
+  EXPECT_EQ(test.readWordText(), "-0x");
+  EXPECT_EQ(test.readNumberText(), "7");
+  EXPECT_EQ(test.readWordText(), "pear");
+  EXPECT_FALSE(test.console.inputEnded());
+  EXPECT_EQ(test.readNumberText(), kEndMark);
+  EXPECT_TRUE(test.console.inputEnded());
 }
 
 struct WordCase {
   std::string input;
-  ReadResult result;
-  std::string word;
+  std::string word;  // as readWordText() gives it
   std::string rest;
 };
 
 TEST(ReadWordTest, TakesOneWordOfAtMost19Characters) {
   const std::string longest(19, 'n');
   const WordCase kCases[] = {
-      {"apple pear\n", ReadResult::kOk, "apple", " pear\n"},
-      {" \t\n\v\f\rword\r\n", ReadResult::kOk, "word", "\r\n"},
-      {"a\tb", ReadResult::kOk, "a", "\tb"},
-      {"word", ReadResult::kOk, "word", ""},
-      {"-0x12abc,;!", ReadResult::kOk, "-0x12abc,;!", ""},
-      {"caf\xc3\xa9 \xff", ReadResult::kOk, "caf\xc3\xa9", " \xff"},
-      {longest + "\n", ReadResult::kOk, longest, "\n"},
-      {longest + "n next", ReadResult::kTooLong, "", " next"},
-      {std::string(1000, 'w'), ReadResult::kTooLong, "", ""},
-      {"", ReadResult::kEndOfInput, "", ""},
-      {"  \n\r\n", ReadResult::kEndOfInput, "", ""},
+      {"apple pear\n", "apple", " pear\n"},
+      {"abcdefgh ijklmnop", "abcdefgh", " ijklmnop"},
+      {" \t\n\v\f\rword\r\n", "word", "\r\n"},
+      {"a\tb", "a", "\tb"},
+      {"word", "word", ""},
+      {"-0x12abc,;!", "-0x12abc,;!", ""},
+      {"caf\xc3\xa9 \xff", "caf\xc3\xa9", " \xff"},
+      {longest + "\n", longest, "\n"},
+      {longest + "n next", kTooLongMark, " next"},
+      {std::string(1000, 'w'), kTooLongMark, ""},
+      {"", kEndMark, ""},
+      {"  \n\r\n", kEndMark, ""},
   };
   for (const WordCase& c : kCases) {
     SCOPED_TRACE("input: \"" + c.input.substr(0, 40) + "\"");
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    Console console(in, out);
-    char word[20];
-    std::memset(word, 'x', sizeof(word));
-    EXPECT_EQ(readWord(console, word, sizeof(word)), c.result);
-    EXPECT_EQ(std::string(word), c.word);
-    EXPECT_EQ(console.inputEnded(), c.result == ReadResult::kEndOfInput);
-    EXPECT_EQ(rest(console, c.input), c.rest);
+    TestConsole test(c.input);
+    EXPECT_EQ(test.readWordText(), c.word);
+    EXPECT_EQ(test.console.inputEnded(), c.word == kEndMark);
+    EXPECT_EQ(test.rest(), c.rest);
   }
 }
 
-TEST_F(ConsoleFixture, LongWordWritesNothingPastTheBuffer) {
-  setInput(std::string(1 << 20, 'w') + "\nnext");
-  struct {
-    char word[20];
-    char guard[16];
-  } buffer;
-  std::memset(&buffer, '#', sizeof(buffer));
-  EXPECT_EQ(readWord(console_, buffer.word, sizeof(buffer.word)),
-            ReadResult::kTooLong);
-  EXPECT_EQ(std::string(buffer.guard, sizeof(buffer.guard)),
-            std::string(sizeof(buffer.guard), '#'));
-  EXPECT_EQ(rest(), "\nnext");
+TEST(ReadWordTest, LongWordWritesNothingPastTheBuffer) {
+  // readWordText() watches the bytes after the buffer.
+  TestConsole test(std::string(1 << 20, 'w') + "\nnext");
+  EXPECT_EQ(test.readWordText(), kTooLongMark);
+  EXPECT_EQ(test.rest(), "\nnext");
+}
+
+// What a reader should find next in a text, and where it ends.
+struct Token {
+  bool number;       // read with readNumber, not readWord
+  std::string text;  // as readNumberText() or readWordText() gives it
+  std::size_t end;   // its end in the text
+};
+
+// Reads `tokens` from `input` one after the other, checking each and what
+// is left after it, until the first that is not as expected.
+void expectTokens(const std::string& input, const std::vector<Token>& tokens,
+                  std::size_t wordSize) {
+  TestConsole test(input);
+  for (const Token& token : tokens) {
+    SCOPED_TRACE("token \"" + token.text + "\"");
+    ASSERT_EQ(
+        token.number ? test.readNumberText() : test.readWordText(wordSize),
+        token.text);
+    ASSERT_EQ(test.rest(), input.substr(token.end));
+  }
+  EXPECT_EQ(test.readWordText(), kEndMark);
+}
+
+// `length` letters: a, b, c, ..., z, a, b, ...
+std::string lettersOf(std::size_t length) {
+  std::string letters;
+  for (std::size_t i = 0; i < length; ++i) {
+    letters += static_cast<char>('a' + i % 26);
+  }
+  return letters;
+}
+
+TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
+  // The scans pass over several characters at a time, so words and runs of
+  // white space of every length up to well past that end at every place in
+  // such a group, and each of the six white space characters must end them
+  // there. Every word of 1 to 80 letters is followed by the character, a
+  // run of 79 to 0 spaces and the character again, then a number, and a run
+  // of 1 to 80 spaces and the character.
+  constexpr std::size_t kLongest = 80;
+  for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+    SCOPED_TRACE("white space " + ::testing::PrintToString(space));
+    std::string input;
+    std::vector<Token> tokens;
+    auto add = [&](bool number, const std::string& text,
+                   const std::string& after) {
+      input += text;
+      tokens.push_back({number, text, input.size()});
+      input += after;
+    };
+    for (std::size_t length = 1; length <= kLongest; ++length) {
+      add(false, lettersOf(length),
+          space + std::string(kLongest - length, ' ') + space);
+      add(true, std::to_string(length), std::string(length, ' ') + space);
+    }
+    expectTokens(input, tokens, kLongest + 1);
+  }
+}
+
+TEST(ReadWordTest, TooLongInPiecesLeavesTheWordEmpty) {
+  // Pieces that fit the buffer come before the one that does not; what
+  // fitted of the word must not be left behind.
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, std::size_t{19}, std::size_t{20}}) {
+    for (const std::size_t length : {std::size_t{20}, std::size_t{21},
+                                     std::size_t{39}, std::size_t{100}}) {
+      SCOPED_TRACE(std::to_string(length) + " letters in pieces of " +
+                   std::to_string(piece));
+      const std::string input = lettersOf(length) + " next";
+      TestConsole test(input, InPieces{piece, input.size()});
+      EXPECT_EQ(test.readWordText(), kTooLongMark);
+      EXPECT_EQ(test.rest(), " next");
+    }
+  }
 }
 
 TEST(SkipRestOfLineTest, ConsumesThroughTheNewline) {
@@ -261,12 +422,10 @@ TEST(SkipRestOfLineTest, ConsumesThroughTheNewline) {
   };
   for (const auto& [input, expectedRest] : kCases) {
     SCOPED_TRACE("input: \"" + input + "\"");
-    std::istringstream in(input);
-    std::ostringstream out;
-    Console console(in, out);
-    skipRestOfLine(console);
-    EXPECT_FALSE(console.inputEnded());
-    EXPECT_EQ(rest(console, input), expectedRest);
+    TestConsole test(input);
+    skipRestOfLine(test.console);
+    EXPECT_FALSE(test.console.inputEnded());
+    EXPECT_EQ(test.rest(), expectedRest);
   }
 }
 
@@ -280,12 +439,9 @@ TEST(WriteNumberTest, WritesPlainDecimal) {
       {INT32_MIN, "-2147483648"},
   };
   for (const auto& [value, text] : kCases) {
-    std::istringstream in;
-    std::ostringstream out;
-    Console console(in, out);
-    console.writeNumber(value);
-    console.flush();
-    EXPECT_EQ(out.str(), text);
+    TestConsole test("");
+    test.console.writeNumber(value);
+    EXPECT_EQ(test.output(), text);
   }
 }
 
@@ -338,31 +494,52 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
                    std::to_string(before));
       const std::string input = acrossBlocks(
           fifteen + "2 -0x7fffffffg " + "0xg word" + " \n+", before);
-      FailingInput source(input, input.size(), piece);
-      std::istream in(&source);
-      std::ostringstream out;
-      Console console(in, out);
-      std::int32_t value = 0;
-      char word[20];
-      EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
-      EXPECT_EQ(value, -1);
-      EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
-      EXPECT_EQ(value, 2);
-      EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
-      EXPECT_EQ(value, INT32_MIN + 1);
-      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
-      EXPECT_STREQ(word, "g");
-      EXPECT_EQ(readNumber(console, value), ReadResult::kNotANumber);
-      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
-      EXPECT_STREQ(word, "0xg");
-      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
-      EXPECT_STREQ(word, "word");
-      skipRestOfLine(console);
-      EXPECT_EQ(rest(console, input), "+");
+      TestConsole test(input, InPieces{piece, input.size()});
+      EXPECT_EQ(test.readNumberText(), "-1");
+      EXPECT_EQ(test.readNumberText(), "2");
+      EXPECT_EQ(test.readNumberText(), std::to_string(INT32_MIN + 1));
+      EXPECT_EQ(test.readWordText(), "g");
+      EXPECT_EQ(test.readNumberText(), kNotANumberMark);
+      EXPECT_EQ(test.readWordText(), "0xg");
+      EXPECT_EQ(test.readWordText(), "word");
+      skipRestOfLine(test.console);
+      EXPECT_EQ(test.rest(), "+");
       // The scan of "+" runs into the read error that follows it.
-      EXPECT_EQ(readNumber(console, value), ReadResult::kNotANumber);
-      EXPECT_TRUE(console.inputFailed());
+      EXPECT_EQ(test.readNumberText(), kNotANumberMark);
+      EXPECT_TRUE(test.console.inputFailed());
     }
+  }
+}
+
+TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
+  // An istringstream hands over all it has, so each block is filled to its
+  // very end, and the characters of a number that it cuts are carried over
+  // to the front of the next block. Three blocks in a row end `before`
+  // characters into a number.
+  const std::pair<std::string, std::string> kNumbers[] = {
+      {"-00000000000001", "-1"},
+      {"+00000000000002", "2"},
+      {"0x000000000003f", "63"},
+  };
+  for (std::size_t before = 1;
+       before < static_cast<std::size_t>(kMaxNumberLength); ++before) {
+    SCOPED_TRACE("split " + std::to_string(before));
+    // A block that starts with `before` characters carried over ends
+    // Console::kInputBlockSize - before characters after the last one.
+    const std::size_t stride = Console::kInputBlockSize - before;
+    std::string input;
+    std::size_t blocks = 0;
+    for (const auto& number : kNumbers) {
+      ++blocks;
+      input.append(blocks * stride - input.size(), ' ');
+      input += number.first;
+    }
+    input += "\nend";
+    TestConsole test(input);
+    for (const auto& number : kNumbers) {
+      EXPECT_EQ(test.readNumberText(), number.second);
+    }
+    EXPECT_EQ(test.rest(), "\nend");
   }
 }
 
@@ -371,37 +548,29 @@ TEST(BlockBoundaryTest, RunsLongerThanABlockAreReadToTheirEnd) {
   const std::string input = std::string(kLong, ' ') + "\t" +
                             std::string(kLong, 'w') + " 17 short " +
                             std::string(kLong, 'x') + "\nnext";
-  std::istringstream in(input);
-  std::ostringstream out;
-  Console console(in, out);
-  char word[20];
-  std::int32_t value = 0;
-  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kTooLong);
-  EXPECT_EQ(rest(console, input).substr(0, 4), " 17 ");
-  EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
-  EXPECT_EQ(value, 17);
-  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
-  EXPECT_STREQ(word, "short");
-  skipRestOfLine(console);
-  EXPECT_EQ(rest(console, input), "next");
+  TestConsole test(input);
+  EXPECT_EQ(test.readWordText(), kTooLongMark);
+  EXPECT_EQ(test.rest().substr(0, 4), " 17 ");
+  EXPECT_EQ(test.readNumberText(), "17");
+  EXPECT_EQ(test.readWordText(), "short");
+  skipRestOfLine(test.console);
+  EXPECT_EQ(test.rest(), "next");
 }
 
 TEST(NulByteTest, IsAnOrdinaryCharacterOfAWord) {
   using namespace std::string_literals;
   const std::string input = "ab\0cd 0123456789\0abcdefghi\n\0 7"s;
-  std::istringstream in(input);
-  std::ostringstream out;
-  Console console(in, out);
-  char word[20];
-  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+  TestConsole test(input);
+  // The word is read here, not by readWordText(), which stops at a NUL.
+  char word[kWordSize];
+  EXPECT_EQ(readWord(test.console, word, sizeof(word)), ReadResult::kOk);
   EXPECT_EQ(std::string(word, 6), "ab\0cd\0"s);
   // It counts towards the 19 characters a word may have.
-  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kTooLong);
-  std::int32_t value = 0;
-  EXPECT_EQ(readNumber(console, value), ReadResult::kNotANumber);
-  EXPECT_EQ(rest(console, input), "\0 7"s);
-  skipRestOfLine(console);
-  EXPECT_FALSE(console.inputEnded());
+  EXPECT_EQ(test.readWordText(), kTooLongMark);
+  EXPECT_EQ(test.readNumberText(), kNotANumberMark);
+  EXPECT_EQ(test.rest(), "\0 7"s);
+  skipRestOfLine(test.console);
+  EXPECT_FALSE(test.console.inputEnded());
 }
 
 // How the readers see a read error: as the end of the input at that point,
@@ -410,33 +579,27 @@ TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
   struct {
     std::string input;
     std::size_t failAt;
-    std::int32_t value;  // from the first readNumber, kUnchanged if none
-    ReadResult second;   // the result of a readWord after it
+    std::string number;  // what a first readNumber gives
+    std::string word;    // what a readWord after it gives
   } const kCases[] = {
-      {"", 0, kUnchanged, ReadResult::kEndOfInput},
-      {"   ", 3, kUnchanged, ReadResult::kEndOfInput},
-      {"12 apple", 2, 12, ReadResult::kEndOfInput},
-      {"12 apple", 1, 1, ReadResult::kEndOfInput},
-      {"12 apple", 5, 12, ReadResult::kOk},
-      {"0x1f", 2, kUnchanged, ReadResult::kOk},  // "0x" is left for the word
+      {"", 0, kEndMark, kEndMark},
+      {"   ", 3, kEndMark, kEndMark},
+      {"12 apple", 2, "12", kEndMark},
+      {"12 apple", 1, "1", kEndMark},
+      {"12 apple", 5, "12", "ap"},
+      {"0x1f", 2, kNotANumberMark, "0x"},  // "0x" is left for the word
   };
   for (const auto& c : kCases) {
     for (const std::size_t piece : {std::string::npos, std::size_t{1}}) {
       SCOPED_TRACE(c.input.substr(0, c.failAt) + " | piece " +
                    std::to_string(piece));
-      FailingInput source(c.input, c.failAt, piece);
-      std::istream in(&source);
-      std::ostringstream out;
-      Console console(in, out);
-      std::int32_t value = kUnchanged;
-      static_cast<void>(readNumber(console, value));  // the value tells
-      EXPECT_EQ(value, c.value);
-      char word[20];
-      EXPECT_EQ(readWord(console, word, sizeof(word)), c.second);
-      EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kEndOfInput);
-      EXPECT_TRUE(console.inputEnded());
-      EXPECT_TRUE(console.inputFailed());
-      EXPECT_EQ(console.inputConsumedForTesting(), c.failAt);
+      TestConsole test(c.input, InPieces{piece, c.failAt});
+      EXPECT_EQ(test.readNumberText(), c.number);
+      EXPECT_EQ(test.readWordText(), c.word);
+      EXPECT_EQ(test.readWordText(), kEndMark);
+      EXPECT_TRUE(test.console.inputEnded());
+      EXPECT_TRUE(test.console.inputFailed());
+      EXPECT_EQ(test.rest(), c.input.substr(c.failAt));
     }
   }
 }
@@ -451,13 +614,99 @@ TEST(ReadErrorTest, AStreamWithoutABufferHasFailed) {
 }
 
 TEST(ReadErrorTest, AnInputThatEndsHasNotFailed) {
-  std::istringstream in("4");
-  std::ostringstream out;
-  Console console(in, out);
-  std::int32_t value = 0;
-  EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
-  EXPECT_EQ(readNumber(console, value), ReadResult::kEndOfInput);
-  EXPECT_FALSE(console.inputFailed());
+  TestConsole test("4");
+  EXPECT_EQ(test.readNumberText(), "4");
+  EXPECT_EQ(test.readNumberText(), kEndMark);
+  EXPECT_FALSE(test.console.inputFailed());
+}
+
+TEST(ConsoleOutputTest, FailureDropsTheAnswersAlreadyTaken) {
+  // The first read takes all six answers into the block at once. At every
+  // length the output can fail at, the reads whose prompt was written read
+  // their answers, and from the failure on every read finds the input
+  // ended: the answers still in the block are dropped, not read.
+  const std::string answers = "1 2 3 4 5 6\n";
+  const std::string prompt = "n? ";
+  constexpr std::size_t kAnswers = 6;
+  std::string transcript;
+  for (std::size_t i = 0; i < kAnswers; ++i) {
+    transcript += prompt;
+  }
+  for (std::size_t capacity = 0; capacity <= transcript.size(); ++capacity) {
+    SCOPED_TRACE("output fails after " + std::to_string(capacity));
+    TestConsole test(answers, OutputLimit{capacity});
+    std::string reads;
+    std::string expected;
+    for (std::size_t i = 0; i < kAnswers; ++i) {
+      test.console.write(prompt.c_str());
+      reads += test.readNumberText() + " ";
+      expected += ((i + 1) * prompt.size() <= capacity ? std::to_string(i + 1)
+                                                       : kEndMark) +
+                  " ";
+    }
+    EXPECT_EQ(reads, expected);
+    EXPECT_EQ(test.output(), transcript.substr(0, capacity));
+    const bool failed = capacity < transcript.size();
+    EXPECT_EQ(test.console.outputFailed(), failed);
+    EXPECT_EQ(test.console.inputEnded(), failed);
+    // Nothing was taken before the first prompt failed; after a later
+    // failure all that was taken counts as consumed.
+    const std::string rest = capacity < prompt.size() ? answers
+                             : failed                 ? ""
+                                                      : "\n";
+    EXPECT_EQ(test.rest(), rest);
+  }
+}
+
+TEST(ConsoleStreamsTest, StreamsThatWouldThrowReportThroughTheirState) {
+  // Streams with every exception turned on before the console takes them:
+  // the console must turn them off, so that an end, a read error and a
+  // write failure each show in the stream state and nothing is thrown.
+  const std::string input = "7 word rest\n8";
+  std::stringbuf whole(input);
+  FailingInput broken(input, 4);
+  std::stringbuf kept;
+  FailingOutput full(2);
+  struct {
+    const char* what;
+    std::streambuf* source;
+    std::streambuf* sink;
+    std::string reads;  // of a number, a word, the line and a number
+    bool inputFailed;
+    bool outputFailed;
+  } const kCases[] = {
+      {"end of input", &whole, &kept, "7 word 8 " + kEndMark, false, false},
+      {"read error", &broken, &kept, "7 wo " + kEndMark + " " + kEndMark, true,
+       false},
+      {"write failure", &whole, &full,
+       kEndMark + " " + kEndMark + " " + kEndMark + " " + kEndMark, false,
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    whole.str(input);
+    std::istream in(c.source);
+    std::ostream out(c.sink);
+    const auto every =
+        std::ios_base::badbit | std::ios_base::failbit | std::ios_base::eofbit;
+    in.exceptions(every);
+    out.exceptions(every);
+    Console console(in, out);
+    std::string reads;
+    EXPECT_NO_THROW({
+      console.write("n? ");
+      reads = readNumberText(console) + " ";
+      reads += readWordText(console) + " ";
+      skipRestOfLine(console);
+      reads += readNumberText(console) + " ";
+      reads += readNumberText(console);
+      console.endLine();
+    });
+    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(console.inputFailed(), c.inputFailed);
+    EXPECT_EQ(console.outputFailed(), c.outputFailed);
+    EXPECT_TRUE(console.inputEnded());
+  }
 }
 
 // An output buffer that counts the calls that hand it text (the stream's
@@ -501,6 +750,31 @@ TEST(ConsoleOutputTest, HandsOverOutputOnceForEachFlush) {
   EXPECT_EQ(counter.writes, 4);
   EXPECT_EQ(counter.syncs, 2);
   EXPECT_EQ(counter.str(), "one -2 three" + big + "\n");
+}
+
+TEST(ConsoleOutputTest, WritesATextLongerThanTheBufferWholeAndOnce) {
+  // Numbered, so that no stretch of it looks like another: a part lost,
+  // repeated or moved shows.
+  std::string numbered;
+  while (numbered.size() < 3 * Console::kOutputBufferSize + 5) {
+    numbered += std::to_string(numbered.size()) + ",";
+  }
+  for (const std::size_t pending :
+       {std::size_t{0}, std::size_t{1}, Console::kOutputBufferSize - 1,
+        Console::kOutputBufferSize}) {
+    for (const std::size_t length :
+         {Console::kOutputBufferSize + 1, 2 * Console::kOutputBufferSize,
+          numbered.size()}) {
+      SCOPED_TRACE(std::to_string(length) + " characters after " +
+                   std::to_string(pending) + " pending");
+      const std::string before(pending, '.');
+      const std::string text = numbered.substr(0, length);
+      TestConsole test("");
+      test.console.write(before.c_str());
+      test.console.write(text.c_str());
+      EXPECT_EQ(test.output(), before + text);
+    }
+  }
 }
 
 }  // namespace

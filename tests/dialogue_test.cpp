@@ -46,7 +46,8 @@ TEST_P(DialogueTest, WritesTheExpectedTranscript) {
   const fs::path expected = kDialogueDir / (GetParam() + ".out");
   ASSERT_TRUE(fs::exists(expected)) << expected << " is missing";
 
-  ChildProcess things(THINGS_BINARY, input.string());
+  ChildProcess things(THINGS_BINARY,
+                      ChildStreams::inputFromFile(input.string()));
   ASSERT_TRUE(things.started());
   EXPECT_TRUE(things.readToEnd(kTimeout)) << "output did not end in time";
   EXPECT_EQ(things.wait(kTimeout), 0);

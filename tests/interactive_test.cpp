@@ -22,8 +22,7 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
     std::string prompt;  // what must arrive before the answer is sent
     std::string answer;
   } const kSteps[] = {
-      {"\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu,
-       "1\n"},
+      {kStart, "1\n"},
       {"\n\nEnter a number: ", "42\n"},
       {"\n\nEnter a name: ", "pear\n"},
       {kMenu, "1\n"},
@@ -45,7 +44,7 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
        "9\n"},
       {"\nSORRY, INVALID CHOICE. PLEASE TRY AGAIN" + kMenu, "4\n"},
   };
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   std::string transcript;
   for (const Step& step : kSteps) {
@@ -55,12 +54,12 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
     ASSERT_TRUE(things.send(step.answer));
   }
   EXPECT_TRUE(things.readToEnd(kTimeout));
-  EXPECT_EQ(things.output(), transcript + "\n\nThank you and goodbye\n");
+  EXPECT_EQ(things.output(), transcript + kFarewell);
   EXPECT_EQ(things.wait(kTimeout), 0);
 }
 
 TEST(InteractiveTest, EndOfInputSaysGoodbye) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(things.readUntil(kMenu, kTimeout));
   ASSERT_TRUE(things.send("1\n"));
@@ -68,15 +67,14 @@ TEST(InteractiveTest, EndOfInputSaysGoodbye) {
   things.closeInput();
   ASSERT_TRUE(things.readToEnd(kTimeout));
   EXPECT_EQ(things.wait(kTimeout), 0);
-  const std::string tail = "\n\nEnter a number: \n\nThank you and goodbye\n";
-  EXPECT_EQ(things.output().substr(things.output().size() - tail.size()), tail);
+  const std::string tail = "\n\nEnter a number: " + kFarewell;
+  EXPECT_TRUE(endsWith(things.output(), tail));
 }
 
 // Starts the program in a session of its own with `terminal` as its
 // input and controlling terminal; its output is a pipe.
 ChildStreams atTerminal(const PseudoTerminal& terminal) {
-  ChildStreams streams;
-  streams.inputPath = terminal.terminalPath();
+  ChildStreams streams = ChildStreams::inputFromFile(terminal.terminalPath());
   streams.newSession = true;
   return streams;
 }
@@ -93,7 +91,7 @@ TEST(TerminalKeysTest, CtrlDEndsTheInputAtALineStartOrTwiceAfterAWord) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);
-    ChildProcess piped(THINGS_BINARY, "");
+    ChildProcess piped(THINGS_BINARY);
     ASSERT_TRUE(piped.started());
     ASSERT_TRUE(piped.send(c.sameAsPiped));
     piped.closeInput();
@@ -117,9 +115,7 @@ TEST(TerminalKeysTest, CtrlCEndsAtOnceWithoutAFarewell) {
   ChildProcess things(THINGS_BINARY, atTerminal(terminal));
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(terminal.type("1\n"));
-  const std::string shown =
-      "\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu +
-      "\n\nEnter a number: ";
+  const std::string shown = kStart + "\n\nEnter a number: ";
   ASSERT_TRUE(things.readUntil(shown, kTimeout)) << things.output();
   ASSERT_TRUE(terminal.type("4\x03"));
   EXPECT_TRUE(things.readToEnd(kTimeout));

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,17 @@ namespace {
 
 constexpr std::chrono::seconds kTimeout{10};
 
-const std::string kStart =
-    "\nIn the constructor\nIn the constructor\nIn the constructor" + kMenu;
-const std::string kFarewell = "\n\nThank you and goodbye\n";
+// Waits for the program to end, and checks that it ended the way every
+// failure of its streams ends it: with status 1 and nothing on standard
+// error.
+void expectQuietFailure(ChildProcess& things) {
+  EXPECT_EQ(things.wait(kTimeout), 1) << "the exit status of a failure";
+  EXPECT_EQ(things.errors(), "") << "standard error after a failure";
+}
 
 // What the program writes for `input` followed by the end of input.
 std::string transcriptOf(const std::string& input) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   if (!things.started()) {
     return "(not started)";
   }
@@ -45,19 +50,16 @@ struct UnreadableInputCase {
 
 TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
   ChildStreams closed;
-  closed.closedInput = true;
-  ChildStreams directory;
-  directory.inputPath = "/";
+  closed.input = ChildInput::kClosed;
   for (const UnreadableInputCase& c :
        {UnreadableInputCase{"closed", closed},
-        UnreadableInputCase{"a directory", directory}}) {
+        UnreadableInputCase{"a directory", ChildStreams::inputFromFile("/")}}) {
     SCOPED_TRACE(c.what);
     ChildProcess things(THINGS_BINARY, c.streams);
     ASSERT_TRUE(things.started());
     EXPECT_TRUE(things.readToEnd(kTimeout));
-    EXPECT_EQ(things.wait(kTimeout), 1);
     EXPECT_EQ(things.output(), kStart + kFarewell);
-    EXPECT_EQ(things.errors(), "");
+    expectQuietFailure(things);
   }
 }
 
@@ -118,51 +120,67 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
   for (const std::size_t failAt : offsets) {
     SCOPED_TRACE("read fails after " + std::to_string(failAt) + " bytes");
     TextFile prefix(input.substr(0, failAt));
-    ChildProcess ending(THINGS_BINARY, prefix.path());
+    ChildProcess ending(THINGS_BINARY,
+                        ChildStreams::inputFromFile(prefix.path()));
     ASSERT_TRUE(ending.started());
     ASSERT_TRUE(ending.readToEnd(kTimeout));
     ASSERT_EQ(ending.wait(kTimeout), 0);
 
-    ChildStreams streams;
-    streams.inputPath = whole.path();
+    ChildStreams streams = ChildStreams::inputFromFile(whole.path());
     streams.environment = {
         std::string("LD_PRELOAD=") + THINGS_READ_FAILURE_SHIM,
         "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
     ChildProcess failing(THINGS_BINARY, streams);
     ASSERT_TRUE(failing.started());
     EXPECT_TRUE(failing.readToEnd(kTimeout));
-    EXPECT_EQ(failing.wait(kTimeout), 1);
     EXPECT_EQ(failing.output(), ending.output());
-    EXPECT_EQ(failing.errors(), "");
+    expectQuietFailure(failing);
   }
 #endif
 }
 
-TEST(InputFailureTest, TerminalThatHangsUpEndsTheDialogueWithStatusOne) {
+// The program in a session of its own, with one of its standard streams on
+// a pseudo-terminal, which thereby becomes its controlling terminal; the
+// other stream is a pipe. The test can type at the terminal and hang it up.
+class TerminalTest : public ::testing::Test {
+ protected:
+  enum class Side { kInput, kOutput };
+
+  // Starts the program with its `side` on the terminal.
+  void startOnTerminal(Side side) {
+    ASSERT_TRUE(terminal_.ready());
+    ChildStreams streams =
+        side == Side::kInput
+            ? ChildStreams::inputFromFile(terminal_.terminalPath())
+            : ChildStreams::outputToFile(terminal_.terminalPath());
+    streams.newSession = true;
+    things_.emplace(THINGS_BINARY, streams);
+    ASSERT_TRUE(things_->started());
+  }
+
+  PseudoTerminal terminal_;
+  // Ends before the terminal does.
+  std::optional<ChildProcess> things_;
+};
+
+TEST_F(TerminalTest, InputThatHangsUpEndsTheDialogueWithStatusOne) {
   const std::string typed = "1 42 apple\n2 apple\n";
   const std::string expected = transcriptOf(typed);
-  ASSERT_EQ(expected.substr(expected.size() - kFarewell.size()), kFarewell);
+  ASSERT_TRUE(endsWith(expected, kFarewell));
 
-  PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ready());
-  ChildStreams streams;
-  streams.inputPath = terminal.terminalPath();
-  streams.newSession = true;
-  ChildProcess things(THINGS_BINARY, streams);
-  ASSERT_TRUE(things.started());
-  ASSERT_TRUE(terminal.type(typed));
-  ASSERT_TRUE(things.readUntil(
+  ASSERT_NO_FATAL_FAILURE(startOnTerminal(Side::kInput));
+  ASSERT_TRUE(terminal_.type(typed));
+  ASSERT_TRUE(things_->readUntil(
       expected.substr(0, expected.size() - kFarewell.size()), kTimeout))
-      << things.output();
+      << things_->output();
   // A hang-up while the program waits for an answer fails its read. One
   // that comes before it reads again is reported to it as the end of the
   // input instead.
-  ASSERT_TRUE(things.waitUntilAsleep(kTimeout));
-  terminal.hangUp();
-  EXPECT_TRUE(things.readToEnd(kTimeout));
-  EXPECT_EQ(things.wait(kTimeout), 1);
-  EXPECT_EQ(things.output(), expected);
-  EXPECT_EQ(things.errors(), "");
+  ASSERT_TRUE(things_->waitUntilAsleep(kTimeout));
+  terminal_.hangUp();
+  EXPECT_TRUE(things_->readToEnd(kTimeout));
+  EXPECT_EQ(things_->output(), expected);
+  expectQuietFailure(*things_);
 }
 
 TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
@@ -175,29 +193,29 @@ TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
   // The child shares this descriptor's offset, which shows how far it read.
   const int input = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(input, 0);
-  ChildStreams streams;
+  ChildStreams streams = ChildStreams::outputToFile("/dev/full");
+  streams.input = ChildInput::kDescriptor;
   streams.inputFd = input;
-  streams.outputPath = "/dev/full";
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
-  EXPECT_EQ(things.wait(kTimeout), 1);
+  expectQuietFailure(things);
   // The first prompt could not be shown, so no answer was read.
   EXPECT_EQ(lseek(input, 0, SEEK_CUR), 0);
   close(input);
 }
 
 TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   things.closeOutput();
   // The child may be gone before all of this arrives.
   things.send(std::string(100000, '3') + "\n");
   things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
+  expectQuietFailure(things);
 }
 
 TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
-  ChildProcess things(THINGS_BINARY, "");
+  ChildProcess things(THINGS_BINARY);
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(things.readUntil(kStart, kTimeout));
   // Everything up to the last menu has been read; only the farewell is
@@ -205,43 +223,34 @@ TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
   things.closeOutput();
   things.send("4\n");
   things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
-  EXPECT_EQ(things.errors(), "");
+  expectQuietFailure(things);
 }
 
 TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
   ChildStreams streams;
-  streams.closedOutput = true;
+  streams.output = ChildOutput::kClosed;
   ChildProcess things(THINGS_BINARY, streams);
   ASSERT_TRUE(things.started());
   things.send("3\n3\n");
   things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
-  EXPECT_EQ(things.errors(), "");
+  expectQuietFailure(things);
 }
 
-TEST(OutputFailureTest, TerminalThatHangsUpEndsWithStatusOne) {
-  PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ready());
-  ChildStreams streams;
-  streams.outputPath = terminal.terminalPath();
-  streams.newSession = true;
-  ChildProcess things(THINGS_BINARY, streams);
-  ASSERT_TRUE(things.started());
+TEST_F(TerminalTest, OutputThatHangsUpEndsWithStatusOne) {
+  ASSERT_NO_FATAL_FAILURE(startOnTerminal(Side::kOutput));
   // The first menu has been shown and the program waits for a choice when
   // the terminal goes; the listing it then asks for cannot be shown.
-  ASSERT_TRUE(things.waitUntilAsleep(kTimeout));
-  terminal.hangUp();
-  things.send("3\n");
-  things.closeInput();
-  EXPECT_EQ(things.wait(kTimeout), 1);
-  EXPECT_EQ(things.errors(), "");
+  ASSERT_TRUE(things_->waitUntilAsleep(kTimeout));
+  terminal_.hangUp();
+  things_->send("3\n");
+  things_->closeInput();
+  expectQuietFailure(*things_);
 }
 
 TEST(OutputFailureTest, NormalEndsHaveStatusZero) {
   for (const char* input : {"3\n4\n", "3\n"}) {
     SCOPED_TRACE(input);
-    ChildProcess things(THINGS_BINARY, "");
+    ChildProcess things(THINGS_BINARY);
     ASSERT_TRUE(things.started());
     things.send(input);
     things.closeInput();
