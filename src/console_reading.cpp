@@ -10,72 +10,98 @@ namespace things {
 
 namespace {
 
-// Decided here rather than with isspace(), so that the locale cannot add
-// or remove separators: the space, and the tab, newline, vertical tab, form
-// feed and carriage return, which are consecutive. 0xff for white space, 0
-// for any other character: a test without a branch that the chunk tests
-// below fold together, which compilers turn into vector instructions.
-constexpr unsigned char whiteSpaceMask(char c) {
+// White space is decided here rather than by isspace(), so that the locale
+// cannot add or remove separators: the space, and the tab, newline,
+// vertical tab, form feed and carriage return, which are consecutive.
+//
+// 0 for a white space character, more for any other: the lesser of how far
+// it lies beyond the tab to carriage return and how it differs from ' '.
+// There is no branch, so that the chunk test below, which folds it
+// together for a whole chunk, compiles to a few vector instructions.
+constexpr unsigned char distanceFromWhiteSpace(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  const bool whiteSpace =
-      (byte == ' ') | (static_cast<unsigned char>(byte - '\t') <= '\r' - '\t');
-  return static_cast<unsigned char>(-static_cast<int>(whiteSpace));
+  const auto fromTab = static_cast<unsigned char>(byte - '\t');
+  constexpr unsigned char kLastControl = '\r' - '\t';
+  const auto beyondControl = static_cast<unsigned char>(
+      fromTab > kLastControl ? fromTab - kLastControl : 0);
+  const auto fromSpace = static_cast<unsigned char>(byte ^ ' ');
+  return beyondControl < fromSpace ? beyondControl : fromSpace;
 }
 static_assert('\n' - '\t' == 1 && '\v' - '\t' == 2 && '\f' - '\t' == 3 &&
                   '\r' - '\t' == 4,
               "the white space control characters must be consecutive");
 
-constexpr bool isWhiteSpace(char c) { return whiteSpaceMask(c) != 0; }
+constexpr bool isWhiteSpace(char c) { return distanceFromWhiteSpace(c) == 0; }
 
 // Long runs are passed over a chunk at a time, with one test for the whole
-// chunk.
-constexpr std::ptrdiff_t kChunkSize = 64;
+// chunk, which has no branch inside.
+constexpr std::ptrdiff_t kChunkSize = 256;
+// Most words and runs of white space are short, and a chunk test pays only
+// after the first few characters.
 constexpr std::ptrdiff_t kShortRun = 8;
 
-// True when some character of the chunk at `first` is white space, when
-// `kWhiteSpace`, or is not white space, otherwise.
-template <bool kWhiteSpace>
-bool chunkHolds(const char* first) {
-  // Stays 0xff while every character is of the other kind.
-  unsigned char others = 0xff;
+// False when the chunk at `first` surely holds no white space: when every
+// byte is above ' ', as no white space character is.
+bool chunkMayHoldWhiteSpace(const char* first) {
+  unsigned char least = 0xff;
   for (std::ptrdiff_t i = 0; i < kChunkSize; ++i) {
-    const unsigned char mask = whiteSpaceMask(first[i]);
-    others &= kWhiteSpace ? static_cast<unsigned char>(~mask) : mask;
+    const auto byte = static_cast<unsigned char>(first[i]);
+    least = byte < least ? byte : least;
   }
-  return others != 0xff;
+  return least <= ' ';
 }
 
-// The first character in [first, last) that is white space, when
-// `kWhiteSpace`, or is not white space, otherwise; or last.
-template <bool kWhiteSpace>
-const char* findFirst(const char* first, const char* last) {
-  // Most words and runs of white space are short: chunks pay only after
-  // the first few characters.
+// True when every character of the chunk at `first` is white space.
+bool chunkIsWhiteSpace(const char* first) {
+  unsigned char distances = 0;
+  for (std::ptrdiff_t i = 0; i < kChunkSize; ++i) {
+    distances |= distanceFromWhiteSpace(first[i]);
+  }
+  return distances == 0;
+}
+
+// The first character in [first, last) for which `stops` is true, or last.
+// Chunks for which `passes` is true hold no such character and are passed
+// over whole.
+template <typename ChunkTest, typename CharacterTest>
+const char* scan(const char* first, const char* last, ChunkTest passes,
+                 CharacterTest stops) {
   const char* shortEnd = last - first > kShortRun ? first + kShortRun : last;
   for (; first != shortEnd; ++first) {
-    if (isWhiteSpace(*first) == kWhiteSpace) {
+    if (stops(*first)) {
       return first;
     }
   }
-  while (last - first >= kChunkSize && !chunkHolds<kWhiteSpace>(first)) {
-    first += kChunkSize;
+  for (;;) {
+    while (last - first >= kChunkSize && passes(first)) {
+      first += kChunkSize;
+    }
+    // The chunk that ended the loop, or the last few characters.
+    const char* chunkEnd =
+        last - first >= kChunkSize ? first + kChunkSize : last;
+    for (; first != chunkEnd; ++first) {
+      if (stops(*first)) {
+        return first;
+      }
+    }
+    if (first == last) {
+      return last;
+    }
   }
-  // The character is in the chunk that ended the loop, or among the last
-  // few.
-  while (first != last && isWhiteSpace(*first) != kWhiteSpace) {
-    ++first;
-  }
-  return first;
 }
 
 // The first white space character in [first, last), or last.
 const char* findWhiteSpace(const char* first, const char* last) {
-  return findFirst<true>(first, last);
+  return scan(
+      first, last,
+      [](const char* chunk) { return !chunkMayHoldWhiteSpace(chunk); },
+      isWhiteSpace);
 }
 
 // The first character in [first, last) that is not white space, or last.
 const char* skipWhiteSpaceIn(const char* first, const char* last) {
-  return findFirst<false>(first, last);
+  return scan(first, last, chunkIsWhiteSpace,
+              [](char c) { return !isWhiteSpace(c); });
 }
 
 // The value of `c` as a digit of `base` (8, 10 or 16), or -1 if it is none.

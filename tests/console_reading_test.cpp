@@ -133,6 +133,9 @@ class TestConsole {
     return things::readWordText(console, size);
   }
 
+  // How many characters of the input the readers have consumed.
+  std::uint64_t consumed() const { return console.inputConsumedForTesting(); }
+
   // What the readers have left of the input.
   std::string rest() const {
     const std::uint64_t consumed = console.inputConsumedForTesting();
@@ -355,7 +358,8 @@ void expectTokens(const std::string& input, const std::vector<Token>& tokens,
     ASSERT_EQ(
         token.number ? test.readNumberText() : test.readWordText(wordSize),
         token.text);
-    ASSERT_EQ(test.rest(), input.substr(token.end));
+    // What rest() would show, without copying the rest of a long input.
+    ASSERT_EQ(test.consumed(), token.end);
   }
   EXPECT_EQ(test.readWordText(), kEndMark);
 }
@@ -370,27 +374,31 @@ std::string lettersOf(std::size_t length) {
 }
 
 TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
-  // The scans pass over several characters at a time, so words and runs of
-  // white space of every length up to well past that end at every place in
-  // such a group, and each of the six white space characters must end them
-  // there. Every word of 1 to 80 letters is followed by the character, a
-  // run of 79 to 0 spaces and the character again, then a number, and a run
-  // of 1 to 80 spaces and the character.
-  constexpr std::size_t kLongest = 80;
+  // After the first few characters, the scans test a chunk of 256 at a
+  // time. So words and runs of white space of every length to past two
+  // chunks must end at every place in a chunk, at each of the six white
+  // space characters, and the character that ends one must be the only
+  // one of its kind in its chunk, or a chunk test that missed it would go
+  // unnoticed. First come words of 1 to 600 letters, each followed by the
+  // white space character and the next word; then runs of 1 to 600 spaces
+  // ended by the character, each followed by a one-letter word or number
+  // and the next run.
+  constexpr std::size_t kLongest = 600;
   for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
     SCOPED_TRACE("white space " + ::testing::PrintToString(space));
     std::string input;
     std::vector<Token> tokens;
-    auto add = [&](bool number, const std::string& text,
-                   const std::string& after) {
+    auto add = [&](bool number, const std::string& text) {
       input += text;
       tokens.push_back({number, text, input.size()});
-      input += after;
     };
     for (std::size_t length = 1; length <= kLongest; ++length) {
-      add(false, lettersOf(length),
-          space + std::string(kLongest - length, ' ') + space);
-      add(true, std::to_string(length), std::string(length, ' ') + space);
+      add(false, lettersOf(length));
+      input += space;
+    }
+    for (std::size_t length = 1; length <= kLongest; ++length) {
+      input += std::string(length - 1, ' ') + space;
+      add(length % 2 == 0, length % 2 == 0 ? "7" : "x");
     }
     expectTokens(input, tokens, kLongest + 1);
   }
