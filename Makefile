@@ -101,8 +101,10 @@ fuzz:
 
 # The code must be as clang-format writes it and clean under clang-tidy,
 # and the shell scripts clean under shellcheck. clang-tidy reads the
-# compile commands of the lint preset, which includes the fuzzer; nothing
-# is built. Its count of the warnings it hid in system headers is dropped.
+# compile commands of the lint preset, which includes the fuzzer; they are
+# configured afresh each time, so that a new source file is in them, and
+# nothing is built. Its count of the warnings it hid in system headers is
+# dropped.
 lint:
 	@$(call require,clang-format,clang-format)
 	@$(call require,clang-tidy,clang-tidy)
@@ -110,7 +112,7 @@ lint:
 	@$(call require,shellcheck,shellcheck)
 	clang-format --dry-run --Werror $(FORMATTED)
 	shellcheck -x $(SHELL_SCRIPTS)
-	$(call configure,lint) >/dev/null
+	cmake --preset lint >/dev/null
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) | \
 		xargs -P $(JOBS) -n 1 clang-tidy -p build/lint --quiet 2>&1 | \
 		{ grep -v '^[0-9]* warnings\? generated\.$$' || true; }
