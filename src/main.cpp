@@ -2,6 +2,7 @@
 // Entry point of the things program: the dialogue on the console's streams.
 // Command-line arguments are ignored.
 
+#include <cstdio>
 #include <iostream>
 
 #include "main_loop.h"
@@ -12,7 +13,6 @@
 // ignores pubsetbuf(). Any other library reads through std::cin.
 #if defined(__GLIBCXX__) && defined(__has_include)
 #if __has_include(<ext/stdio_filebuf.h>)
-#include <cstdio>
 #include <ext/stdio_filebuf.h>
 #define THINGS_BLOCK_SIZED_INPUT 1
 #endif
@@ -27,12 +27,21 @@ int main() {
   static __gnu_cxx::stdio_filebuf<char> inputBuffer(
       stdin, std::ios_base::in, things::Console::kInputBlockSize + 1);
   static std::istream input(&inputBuffer);
-#else
-  // The console flushes before every read itself.
-  std::cin.tie(nullptr);
-  std::istream& input = std::cin;
-#endif
   // The console holds its buffers, too large for a small stack.
   static things::Console console(input, std::cout);
   return things::runDialogue(console);
+#else
+  // Other libraries may read and write through the C streams, as libc++
+  // does, and tell their failures apart from the end only there. Without a
+  // buffer, stdout reports a failed write to std::cout at once; a failed
+  // read of stdin looks to std::cin like the end of the input, which is
+  // what the dialogue makes of it anyway, and only stdin's error indicator
+  // shows it afterwards.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  // The console flushes before every read itself.
+  std::cin.tie(nullptr);
+  static things::Console console(std::cin, std::cout);
+  const int status = things::runDialogue(console);
+  return std::ferror(stdin) != 0 ? 1 : status;
+#endif
 }

@@ -96,8 +96,12 @@ class TextFile {
 };
 
 TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
-#ifndef THINGS_READ_FAILURE_SHIM
+#if !defined(THINGS_READ_FAILURE_SHIM)
   GTEST_SKIP() << "the read failure shim cannot be preloaded into this build";
+#elif defined(_LIBCPP_VERSION)
+  // The C library calls its own read, which no preloaded one replaces.
+  GTEST_SKIP() << "with libc++, standard input is read through C stdio, "
+                  "whose reads the shim cannot fail";
 #else
   // Longer than the stream's own buffer, so that reads of every size are
   // made, and with no final choice 4, so that every failure is reached.
