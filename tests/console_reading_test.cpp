@@ -381,9 +381,12 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
   // one of its kind in its chunk, or a chunk test that missed it would go
   // unnoticed. First come words of 1 to 600 letters, each followed by the
   // white space character and the next word; then runs of 1 to 600 spaces
-  // ended by the character, each followed by a one-letter word or number
-  // and the next run.
+  // ended by the character, each followed by a one-character number or
+  // word and the next run. Those characters take turns; they are the bytes
+  // nearest to white space, which a chunk test that was a bit off would
+  // take for it.
   constexpr std::size_t kLongest = 600;
+  constexpr char kAfterRuns[] = "7x\x01\x08\x0e\x1f!\x7f\x80\x89\x8d\xa0\xff";
   for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
     SCOPED_TRACE("white space " + ::testing::PrintToString(space));
     std::string input;
@@ -398,7 +401,8 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
     }
     for (std::size_t length = 1; length <= kLongest; ++length) {
       input += std::string(length - 1, ' ') + space;
-      add(length % 2 == 0, length % 2 == 0 ? "7" : "x");
+      const std::size_t kind = length % (sizeof(kAfterRuns) - 1);
+      add(kind == 0, std::string(1, kAfterRuns[kind]));
     }
     expectTokens(input, tokens, kLongest + 1);
   }
@@ -484,8 +488,8 @@ TEST(ConsoleOutputTest, EveryReadAndEndOfLineFlushes) {
   EXPECT_EQ(recorder.flushed, "number: word: heading: \n");
 }
 
-// Input that ends exactly `before` characters into the second block, with
-// white space filling everything in front of `text`.
+// Input whose `text` starts `before` characters before the end of the
+// first block, with white space filling everything in front of it.
 std::string acrossBlocks(const std::string& text, std::size_t before) {
   return std::string(Console::kInputBlockSize - before, ' ') + text;
 }
@@ -494,8 +498,9 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
   const std::string fifteen = "-00000000000001";  // a full-length scan
   ASSERT_EQ(fifteen.size(), static_cast<std::size_t>(kMaxNumberLength));
   // Every split of each text between the first block and the next, with
-  // the stream handing over everything at once or a few characters at a
-  // time.
+  // the stream handing over everything at once, which fills the block, or
+  // seven characters at a time, which puts the split at the end of a piece
+  // instead.
   for (const std::size_t piece : {std::string::npos, std::size_t{7}}) {
     for (std::size_t before = 1; before <= fifteen.size(); ++before) {
       SCOPED_TRACE("piece " + std::to_string(piece) + ", split " +
