@@ -4,8 +4,9 @@
 # twice, each in its own clone of the tree at another path, the second
 # under umask 002 and in another time zone and locale, and checks that the
 # two tarballs, the two sets of binary packages and the two source packages
-# are the same bytes. The packages of the first build are
-# left in OUTPUT_DIR for the package checks.
+# are the same bytes. The packages of the first build, and the compile
+# commands of its package build, are left in OUTPUT_DIR for the package
+# checks.
 #
 # The clones hold the last commit with the working tree's changes
 # committed. The packages are built as a packager's dpkg-buildpackage would
@@ -58,4 +59,8 @@ for file in "${files[@]}"; do
 done
 mkdir -p "$output"
 find package -maxdepth 1 -type f -exec cp -t "$output" {} +
+# How the package build compiled each file, for the hardening check.
+commands=$(find package -path '*/obj-*/compile_commands.json' -print -quit)
+[[ -n $commands ]] || fail "the package build left no compile_commands.json"
+cp "$commands" "$output/compile_commands.json"
 echo "built twice, the same bytes: ${files[*]}"

@@ -19,11 +19,12 @@ dpkg-deb -x "$package" "$work/unpacked"
 binary=$work/unpacked/usr/bin/things
 # Debian 12's C start files carry no control-flow marks, so the linker
 # leaves them out of every program; the program's own code is checked for
-# them below instead. hardening-check wants at least one fortified call,
-# but no copy of the program has a destination whose size the compiler
-# sees: the console's buffers are in static storage, reached through the
-# console, and a word goes into its caller's buffer. So there is nothing
-# for fortification to check, and that check is left out.
+# them below instead. hardening-check also wants at least one fortified
+# call, but no copy of the program has a destination whose size the
+# compiler sees: the console's buffers are in static storage, reached
+# through the console, and a word goes into its caller's buffer. So its
+# check is left out, and the compile commands are checked for the level
+# below.
 hardening-check --nocfprotection --nofortify "$binary" >"$work/hardening.txt" ||
   { cat "$work/hardening.txt" >&2; fail "hardening-check"; }
 if [[ $(uname -m) == x86_64 ]]; then
@@ -83,4 +84,19 @@ for producer in "${producers[@]}"; do
   fi
 done
 echo "${#producers[@]} units built with stack clash protection and more"
+
+# Every file of the program compiled optimised, with _FORTIFY_SOURCE at 3
+# as the last word on it.
+commands=$packages/compile_commands.json
+[[ -f $commands ]] || fail "no compile commands of the package build"
+mapfile -t compiles < <(grep -E '"command": .* -c [^ ]*/src/[^ /]*\.cpp"' "$commands")
+((${#compiles[@]} >= 4)) || fail "the compile commands name ${#compiles[@]} files of src/"
+for compile in "${compiles[@]}"; do
+  [[ $(last_option "$compile" '^-[DU]_FORTIFY_SOURCE(=.*)?$') == \
+    -D_FORTIFY_SOURCE=3 ]] ||
+    fail "a file is compiled without _FORTIFY_SOURCE=3: $compile"
+  [[ $(last_option "$compile" '^-O') =~ ^-O[^0]$ ]] ||
+    fail "a file is compiled without optimisation, which fortification needs: $compile"
+done
+echo "${#compiles[@]} files compiled with _FORTIFY_SOURCE=3"
 cat "$work/hardening.txt"
