@@ -134,7 +134,7 @@ class Console {
   void checkOutput();
 
   // The small fields come first, together, and the buffers after them, so
-  // that the state every read and write touches shares one cache line.
+  // that the state every read and write touches lies within 64 bytes.
   std::istream& in_;
   std::ostream& out_;
 

@@ -8,8 +8,8 @@
 #include "main_loop.h"
 
 // With the GNU library, standard input gets a stream buffer of its own that
-// reads a whole input block at a time: std::cin's reads are BUFSIZ bytes
-// however large a block the console asks for, and an open file buffer
+// reads a whole input block at a time: std::cin's reads are BUFSIZ - 1
+// bytes however large a block the console asks for, and an open file buffer
 // ignores pubsetbuf(). Any other library reads through std::cin.
 #if defined(__GLIBCXX__) && defined(__has_include)
 #if __has_include(<ext/stdio_filebuf.h>)

@@ -85,8 +85,8 @@ TEST(TerminalKeysTest, CtrlDEndsTheInputAtALineStartOrTwiceAfterAWord) {
     const char* sameAsPiped;  // the input that ends where Ctrl-D ends it
   } const kCases[] = {
       {"1\n42\napple\n3\n\x04", "1\n42\napple\n3\n"},
-      // The first Ctrl-D hands over the word typed so far, and the word
-      // goes on; only the second ends the input.
+      // A Ctrl-D after a half-typed word hands it over, and the word goes
+      // on; after "3", only the second of the two ends the input.
       {"1\n42\nap\x04ple\n3\x04\x04", "1\n42\napple\n3"},
   };
   for (const Case& c : kCases) {
