@@ -27,21 +27,20 @@ int main() {
   static __gnu_cxx::stdio_filebuf<char> inputBuffer(
       stdin, std::ios_base::in, things::Console::kInputBlockSize + 1);
   static std::istream input(&inputBuffer);
-  // The console holds its buffers, too large for a small stack.
-  static things::Console console(input, std::cout);
-  return things::runDialogue(console);
 #else
   // Other libraries may read and write through the C streams, as libc++
   // does, and tell their failures apart from the end only there. Without a
-  // buffer, stdout reports a failed write to std::cout at once; a failed
+  // buffer, stdout reports a failed write to std::cout at once. A failed
   // read of stdin looks to std::cin like the end of the input, which is
-  // what the dialogue makes of it anyway, and only stdin's error indicator
-  // shows it afterwards.
+  // what the dialogue makes of it anyway; stdin's error indicator shows it
+  // afterwards.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   // The console flushes before every read itself.
   std::cin.tie(nullptr);
-  static things::Console console(std::cin, std::cout);
+  std::istream& input = std::cin;
+#endif
+  // The console holds its buffers, too large for a small stack.
+  static things::Console console(input, std::cout);
   const int status = things::runDialogue(console);
   return std::ferror(stdin) != 0 ? 1 : status;
-#endif
 }
