@@ -53,9 +53,8 @@ namespace {
 
 constexpr char kFarewell[] = "\n\nThank you and goodbye\n";
 constexpr std::size_t kFarewellLength = sizeof(kFarewell) - 1;
-constexpr std::size_t kBlockSize = things::Console::kInputBlockSize;
-constexpr auto kMaxNumberLength =
-    static_cast<std::size_t>(things::kMaxNumberLength);
+constexpr std::size_t kBlockSize = things::kInputBlockSize;
+using things::kMaxNumberLength;
 
 // Says which property of the dialogue broke and what was seen instead, on
 // one line, and aborts, so that libFuzzer keeps the input.

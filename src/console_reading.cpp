@@ -2,9 +2,14 @@
 #include "console_reading.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ios>
+#include <istream>
+#include <ostream>
 
 namespace things {
 
@@ -124,11 +129,6 @@ constexpr std::size_t kNumberTextSize = 11;
 // overflow the magnitude before it is clamped.
 static_assert(kMaxNumberLength * 4 < 64, "number magnitude may overflow");
 
-// A number scan keeps its characters unconsumed until it is done, so they
-// must all fit in the block together.
-static_assert(kMaxNumberLength < Console::kInputBlockSize,
-              "a number scan must fit in the input block");
-
 std::int32_t clampToInt32(std::uint64_t magnitude, bool negative) {
   constexpr std::uint64_t kMaxPositive = INT32_MAX;
   constexpr std::uint64_t kMaxNegative = kMaxPositive + 1;
@@ -181,7 +181,7 @@ NumberScan scanNumber(const char* text, std::size_t size) {
       ++scan.digitCount;
     }
   }
-  while (length < static_cast<std::size_t>(kMaxNumberLength)) {
+  while (length < kMaxNumberLength) {
     const int digit = digitValue(at(length), base);
     if (digit < 0) {
       break;
@@ -194,28 +194,62 @@ NumberScan scanNumber(const char* text, std::size_t size) {
   return scan;
 }
 
-}  // namespace
+// "00" to "99", each number below 100 as its two digits.
+constexpr struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+} kDigitPairs;
 
-Console::Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {
-  in_.exceptions(std::ios_base::goodbit);
-  out_.exceptions(std::ios_base::goodbit);
+// The number of decimal digits of `magnitude`.
+std::size_t decimalLength(std::uint32_t magnitude) {
+  std::size_t length = 1;
+  for (std::uint32_t bound = 10; magnitude >= bound && length < 10;
+       bound *= 10) {
+    ++length;
+  }
+  return length;
 }
 
+}  // namespace
+
 void Console::writeNumber(std::int32_t value) {
-  // Digits are produced from the last one backwards, on the magnitude as an
-  // unsigned number so that INT32_MIN needs no special case.
-  char digits[kNumberTextSize];
-  char* first = digits + sizeof(digits);
+  // On the magnitude as an unsigned number, INT32_MIN needs no special case.
   std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
                                       : static_cast<std::uint32_t>(value);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) {
-    *--first = '-';
+  const std::size_t length =
+      static_cast<std::size_t>(value < 0) + decimalLength(magnitude);
+  // The digits go straight into the room when they fit, last first.
+  char text[kNumberTextSize];
+  const bool inPlace = length <= static_cast<std::size_t>(outEnd_ - outNext_);
+  char* first = inPlace ? outNext_ : text;
+  char* digit = first + length;
+  while (magnitude >= 100) {
+    const char* pair = kDigitPairs.text + 2 * (magnitude % 100);
+    magnitude /= 100;
+    *--digit = pair[1];
+    *--digit = pair[0];
   }
-  put(first, static_cast<std::size_t>(digits + sizeof(digits) - first));
+  if (magnitude >= 10) {
+    const char* pair = kDigitPairs.text + 2 * magnitude;
+    *--digit = pair[1];
+    *--digit = pair[0];
+  } else {
+    *--digit = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) {
+    *--digit = '-';
+  }
+  assert(digit == first);
+  if (inPlace) {
+    outNext_ += length;
+  } else {
+    put(text, length);
+  }
 }
 
 void Console::endLine() {
@@ -223,110 +257,117 @@ void Console::endLine() {
   flush();
 }
 
-void Console::flush() {
-  handOver();
-  if (outputFailed_) {
-    return;
-  }
-  out_.flush();
-  checkOutput();
-}
-
 void Console::putLong(const char* text, std::size_t size) {
-  while (size > 0 && !outputFailed_) {
-    if (pendingSize_ == kOutputBufferSize) {
-      handOver();
-      continue;
-    }
-    const std::size_t room = kOutputBufferSize - pendingSize_;
+  while (!outputFailed_) {
+    const auto room = static_cast<std::size_t>(outEnd_ - outNext_);
     const std::size_t count = size < room ? size : room;
-    std::memcpy(pending_ + pendingSize_, text, count);
-    pendingSize_ += count;
-    text += count;
-    size -= count;
+    if (count > 0) {
+      std::memcpy(outNext_, text, count);
+      outNext_ += count;
+      text += count;
+      size -= count;
+    }
+    if (size == 0) {
+      return;
+    }
+    takeRoom(output_.passOn(outNext_, false));
   }
 }
 
-void Console::handOver() {
-  if (outputFailed_ || pendingSize_ == 0) {
-    return;
-  }
-  out_.write(pending_, static_cast<std::streamsize>(pendingSize_));
-  pendingSize_ = 0;
-  checkOutput();
-}
-
-void Console::checkOutput() {
-  if (out_.fail()) {
+void Console::takeRoom(OutputRoom room) {
+  outNext_ = room.first;
+  outEnd_ = room.last;
+  if (room.first == room.last) {
     // The input counts as ended: what was taken of it is dropped and the
-    // stream is never asked again.
+    // source is never asked again.
     outputFailed_ = true;
     readingStopped_ = true;
     next_ = end_;
+    restNext_ = restEnd_;
   }
 }
 
-bool Console::refill() {
-  // Only a number scan refills before it has consumed everything.
-  assert(unconsumedSize() < static_cast<std::size_t>(kMaxNumberLength));
+void Console::leaveUnconsumedInput() {
+  if (readingStopped_) {
+    // At the end of the input, after a read error or after the output
+    // failed there is nothing to leave.
+    return;
+  }
+  readingStopped_ = true;
+  input_.leaveUnconsumed(unconsumedSize());
+}
+
+bool Console::receive(InputBlock& block) {
   if (readingStopped_) {
     return false;
   }
-  if (next_ == end_) {
-    next_ = 0;
-    end_ = 0;
-  } else if (end_ == kInputBlockSize) {
-    std::memmove(block_, block_ + next_, end_ - next_);
-    end_ -= next_;
-    next_ = 0;
-  }
-  const std::size_t count = receive(block_ + end_, kInputBlockSize - end_);
-  end_ += count;
-  taken_ += count;
-  return count > 0;
-}
-
-std::size_t Console::receive(char* into, std::size_t room) {
-  assert(room >= 1);
-  // The stream layer turns every failure of the stream buffer, exceptions
-  // included, into the stream's state, so no call here throws.
-  //
-  // peek() waits for one character, the end or a failure, and fills the
-  // stream buffer with at most one read. readsome() then takes what that
-  // read brought, without waiting for more. (Called on an empty file
-  // buffer, readsome() may read the file itself, several reads in a row,
-  // and a failure among them would lose what the ones before it brought.)
-  if (std::istream::traits_type::eq_int_type(
-          in_.peek(), std::istream::traits_type::eof())) {
+  block = input_.receive();
+  if (block.first == block.last) {
     readingStopped_ = true;
-    inputFailed_ = in_.bad() || !in_.eof();
-    return 0;
+    return false;
   }
-  const std::streamsize count =
-      in_.readsome(into, static_cast<std::streamsize>(room));
-  if (count > 0) {
-    return static_cast<std::size_t>(count);
-  }
-  // Some stream buffers tell nothing in advance; the waiting character is
-  // there all the same.
-  if (in_.get(*into)) {
-    return 1;
-  }
-  readingStopped_ = true;
-  inputFailed_ = true;
-  return 0;
+  received_ += static_cast<std::uint64_t>(block.last - block.first);
+  return true;
 }
 
-void Console::consumeTo(const char* position) {
-  assert(position >= unconsumed() && position <= unconsumedEnd());
-  next_ = static_cast<std::size_t>(position - block_);
+bool Console::refill() {
+  assert(next_ == end_);
+  if (restNext_ != restEnd_) {
+    next_ = restNext_;
+    end_ = restEnd_;
+    restNext_ = restEnd_;
+    return true;
+  }
+  InputBlock block;
+  if (!receive(block)) {
+    return false;
+  }
+  next_ = block.first;
+  end_ = block.last;
+  return true;
+}
+
+void Console::gather(std::size_t count) {
+  assert(count <= kMaxNumberLength);
+  auto held = static_cast<std::size_t>(end_ - next_);
+  if (held >= count) {
+    return;
+  }
+  if (held > 0) {
+    // The characters may already lie in carry_.
+    std::memmove(carry_, next_, held);
+  }
+  const char* from = restNext_;
+  const char* last = restEnd_;
+  // Waits for no more than `count`, but takes what has arrived of a
+  // number's full length, so that a long number is gathered in one go.
+  while (held < count) {
+    if (from == last) {
+      InputBlock block;
+      if (!receive(block)) {
+        break;
+      }
+      from = block.first;
+      last = block.last;
+    }
+    const auto left = static_cast<std::size_t>(last - from);
+    const std::size_t room = kMaxNumberLength - held;
+    const std::size_t take = room < left ? room : left;
+    std::memcpy(carry_ + held, from, take);
+    held += take;
+    from += take;
+  }
+  next_ = carry_;
+  end_ = carry_ + held;
+  restNext_ = from;
+  restEnd_ = last;
 }
 
 bool Console::skipWhiteSpace() {
   for (;;) {
-    const char* first = skipWhiteSpaceIn(unconsumed(), unconsumedEnd());
+    const char* first = skipWhiteSpaceIn(next_, end_);
     consumeTo(first);
-    if (first != unconsumedEnd()) {
+    if (first != end_) {
       return true;
     }
     if (!refill()) {
@@ -342,17 +383,27 @@ ReadResult Console::takeNumber(std::int32_t& value) {
     return ReadResult::kEndOfInput;
   }
   // The number stays unconsumed until its scan is done. A scan that runs
-  // out of characters takes more from the stream and starts again, so it
-  // sees exactly what a scan of the whole input would.
-  NumberScan scan = scanNumber(unconsumed(), unconsumedSize());
-  while (scan.wantsMore && refill()) {
-    scan = scanNumber(unconsumed(), unconsumedSize());
+  // out of characters gathers all it may need into one piece and starts
+  // again, so it sees exactly what a scan of the whole input would.
+  NumberScan number;
+  for (;;) {
+    const auto held = static_cast<std::size_t>(end_ - next_);
+    number = scanNumber(next_, held);
+    if (!number.wantsMore) {
+      break;
+    }
+    // A scan wants one character more at a time, and never more than a
+    // number's full length.
+    gather(held + 1);
+    if (static_cast<std::size_t>(end_ - next_) == held) {
+      break;  // the input ended
+    }
   }
-  if (scan.digitCount == 0) {
+  if (number.digitCount == 0) {
     return ReadResult::kNotANumber;
   }
-  consumeTo(unconsumed() + scan.length);
-  value = clampToInt32(scan.magnitude, scan.negative);
+  consumeTo(next_ + number.length);
+  value = clampToInt32(number.magnitude, number.negative);
   return ReadResult::kOk;
 }
 
@@ -368,8 +419,8 @@ ReadResult Console::takeWord(char* word, std::size_t size) {
   std::size_t length = 0;
   bool fits = true;
   for (;;) {
-    const char* first = unconsumed();
-    const char* last = findWhiteSpace(first, unconsumedEnd());
+    const char* first = next_;
+    const char* last = findWhiteSpace(first, end_);
     const auto run = static_cast<std::size_t>(last - first);
     if (fits && length + run < size) {
       std::memcpy(word + length, first, run);
@@ -378,7 +429,7 @@ ReadResult Console::takeWord(char* word, std::size_t size) {
       fits = false;
     }
     consumeTo(last);
-    if (last != unconsumedEnd() || !refill()) {
+    if (last != end_ || !refill()) {
       break;
     }
   }
@@ -388,12 +439,13 @@ ReadResult Console::takeWord(char* word, std::size_t size) {
 
 void Console::skipLine() {
   for (;;) {
-    const void* newline = std::memchr(unconsumed(), '\n', unconsumedSize());
+    const void* newline =
+        std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_));
     if (newline != nullptr) {
       consumeTo(static_cast<const char*>(newline) + 1);
       return;
     }
-    consumeTo(unconsumedEnd());
+    consumeTo(end_);
     if (!refill()) {
       return;
     }
@@ -409,5 +461,109 @@ ReadResult readWord(Console& console, char* word, std::size_t size) {
 }
 
 void skipRestOfLine(Console& console) { console.skipLine(); }
+
+StreamInput::StreamInput(std::istream& in) : in_(in) {
+  in_.exceptions(std::ios_base::goodbit);
+}
+
+InputBlock StreamInput::receive() {
+  // The stream layer turns every failure of the stream buffer, exceptions
+  // included, into the stream's state, so no call here throws.
+  //
+  // peek() waits for one character, the end or a failure, and fills the
+  // stream buffer with at most one read. readsome() then takes what that
+  // read brought, without waiting for more. (Called on an empty file
+  // buffer, readsome() may read the file itself, several reads in a row,
+  // and a failure among them would lose what the ones before it brought.)
+  if (std::istream::traits_type::eq_int_type(
+          in_.peek(), std::istream::traits_type::eof())) {
+    failed_ = in_.bad() || !in_.eof();
+    return {};
+  }
+  const std::streamsize count =
+      in_.readsome(block_, static_cast<std::streamsize>(sizeof(block_)));
+  if (count > 0) {
+    return {block_, block_ + count};
+  }
+  // Some stream buffers tell nothing in advance; the waiting character is
+  // there all the same.
+  if (in_.get(block_[0])) {
+    return {block_, block_ + 1};
+  }
+  failed_ = true;
+  return {};
+}
+
+void StreamInput::leaveUnconsumed(std::size_t count) {
+  in_.clear();
+  const std::istream::pos_type end = in_.tellg();
+  if (end != std::istream::pos_type(-1)) {
+    in_.seekg(end - static_cast<std::istream::off_type>(count));
+  }
+}
+
+StreamOutput::StreamOutput(std::ostream& out) : out_(out) {
+  out_.exceptions(std::ios_base::goodbit);
+}
+
+OutputRoom StreamOutput::passOn(char* end, bool flush) {
+  if (end != nullptr && end != buffer_) {
+    out_.write(buffer_, static_cast<std::streamsize>(end - buffer_));
+  }
+  if (flush && !out_.fail()) {
+    out_.flush();
+  }
+  if (out_.fail()) {
+    return {};
+  }
+  return {buffer_, buffer_ + sizeof(buffer_)};
+}
+
+InputBlock CFileInput::receive() {
+  for (;;) {
+    const int c = std::getc(file_);
+    if (c != EOF) {
+      single_ = static_cast<char>(c);
+      return {&single_, &single_ + 1};
+    }
+    if (std::ferror(file_) == 0) {
+      return {};
+    }
+    if (errno != EINTR) {
+      failed_ = true;
+      return {};
+    }
+    // Interrupted before anything arrived: nothing was lost.
+    std::clearerr(file_);
+  }
+}
+
+void CFileInput::leaveUnconsumed(std::size_t count) {
+  // Only the characters of a number cut by the end of a block, and the one
+  // after them, can be left, so the count fits a long.
+  std::fseek(file_, -static_cast<long>(count), SEEK_CUR);
+}
+
+OutputRoom CFileOutput::passOn(char* end, bool flush) {
+  const char* next = buffer_;
+  const char* last = end == nullptr ? buffer_ : end;
+  while (next != last) {
+    next += std::fwrite(next, 1, static_cast<std::size_t>(last - next), file_);
+    if (next != last) {
+      if (std::ferror(file_) == 0 || errno != EINTR) {
+        return {};
+      }
+      // Interrupted: the count says how much was written before.
+      std::clearerr(file_);
+    }
+  }
+  while (flush && std::fflush(file_) != 0) {
+    if (errno != EINTR) {
+      return {};
+    }
+    std::clearerr(file_);
+  }
+  return {buffer_, buffer_ + sizeof(buffer_)};
+}
 
 }  // namespace things

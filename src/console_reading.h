@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Console reading and writing for the things program.
 //
-// A Console joins the program's input and output streams. All output goes
-// through it, and every read flushes pending output first, so the prompt
-// written before a read is visible while the program waits for the answer.
+// A Console joins the program's input and output. All output goes through
+// it, and every read flushes pending output first, so the prompt written
+// before a read is visible while the program waits for the answer.
 //
 // Input is read token by token. A read consumes leading white space and the
 // characters of its token, nothing more: the rest of a line stays in the
-// stream for the next read, so several answers may be typed on one line.
+// input for the next read, so several answers may be typed on one line.
 // White space is exactly the space, tab, newline, vertical tab, form feed and
 // carriage return, whatever the locale says.
+//
+// The console scans its input where it lies, in the blocks its InputSource
+// receives, and writes its output straight into the room its OutputSink
+// gives it. The sources and sinks here serve any standard stream
+// (StreamInput, StreamOutput), a stream buffer that lends the console its
+// own buffers (InPlaceInput, InPlaceOutput), and the C streams (CFileInput,
+// CFileOutput).
 //
 // A read error on the input (a closed descriptor, a directory, a terminal
 // that has hung up) counts as the end of the input at that point; the
@@ -24,59 +31,127 @@
 #ifndef THINGS_CONSOLE_READING_H_
 #define THINGS_CONSOLE_READING_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ios>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 
 namespace things {
 
 // The longest number text a read takes: sign, base prefix and digits.
-constexpr int kMaxNumberLength = 15;
+constexpr std::size_t kMaxNumberLength = 15;
 
-enum class ReadResult {
+// Input is received in blocks of at most this many characters.
+constexpr std::size_t kInputBlockSize = std::size_t{64} * 1024;
+// Output is handed on at every flush, or earlier when this much is pending.
+constexpr std::size_t kOutputBufferSize = 4096;
+
+enum class [[nodiscard]] ReadResult {
   kOk,          // the value or word was stored
   kNotANumber,  // the next token does not start with a number
   kTooLong,     // the word did not fit its buffer
   kEndOfInput,  // only white space, or nothing, was left in the input
 };
 
+// Characters received, [first, last).
+struct InputBlock {
+  const char* first = nullptr;
+  const char* last = nullptr;
+};
+
+// Room to write characters into, [first, last).
+struct OutputRoom {
+  char* first = nullptr;
+  char* last = nullptr;
+};
+
+// Where a console's input comes from.
+class InputSource {
+ public:
+  // Waits until input has arrived and returns what has, without waiting for
+  // more: at least one character, or none at the end of the input or after
+  // a read error, after which it is not called again. The block it returned
+  // before counts as consumed from then on.
+  virtual InputBlock receive() = 0;
+  // True once reading has failed, rather than come to the end.
+  virtual bool failed() const = 0;
+  // Called once, when the dialogue is over: the last `count` characters
+  // received were not consumed. A seekable input is positioned before
+  // them, so that whoever reads it next starts there.
+  virtual void leaveUnconsumed(std::size_t count) = 0;
+
+ protected:
+  ~InputSource() = default;
+};
+
+// Where a console's output goes.
+class OutputSink {
+ public:
+  // Passes on what was written into the room last returned, up to `end`
+  // (nullptr before the first room), and flushes the stream too when
+  // `flush` is true. Returns the room for what comes next, at least one
+  // character; none once the output has failed, after which it is not
+  // called again.
+  virtual OutputRoom passOn(char* end, bool flush) = 0;
+
+ protected:
+  ~OutputSink() = default;
+};
+
 class Console {
  public:
-  // Input is taken from the stream in blocks of at most this many bytes.
-  static constexpr std::size_t kInputBlockSize = std::size_t{64} * 1024;
-  // Output is handed to the stream at every flush, or earlier when this
-  // many bytes are pending.
-  static constexpr std::size_t kOutputBufferSize = 4096;
-
-  // Both streams must outlive the console. The console turns off their
-  // exceptions, so that every failure shows in the stream state instead.
-  Console(std::istream& in, std::ostream& out);
+  // Both must outlive the console.
+  Console(InputSource& input, OutputSink& output)
+      : input_(input), output_(output) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   // Writes a terminated text. Inline, so that the length of a literal is
   // known when compiled.
   void write(const char* text) { put(text, std::strlen(text)); }
+  // Writes a short terminated text, such as a name, a character at a time,
+  // which is quicker for a few characters than measuring and copying them.
+  void writeShort(const char* text) {
+    for (; *text != '\0' && outNext_ != outEnd_; ++text) {
+      *outNext_++ = *text;
+    }
+    if (*text != '\0') {
+      write(text);
+    }
+  }
   // Writes value in plain decimal, with a leading "-" when negative.
   void writeNumber(std::int32_t value);
   // Writes a newline and flushes.
   void endLine();
-  // Hands the pending output to the output stream and flushes it.
-  void flush();
+  // Hands the pending output on and flushes it.
+  void flush() {
+    if (!outputFailed_) {
+      takeRoom(output_.passOn(outNext_, true));
+    }
+  }
 
   // True once a read has found the input at its end, or failed. The
   // dialogue stops asking questions from then on.
   bool inputEnded() const { return inputEnded_; }
-  // True once reading the input stream has failed.
-  bool inputFailed() const { return inputFailed_; }
+  // True once reading the input has failed.
+  bool inputFailed() const { return input_.failed(); }
   // True once a write or flush has failed.
   bool outputFailed() const { return outputFailed_; }
+
+  // Ends the console's use of its input: a seekable input is left just
+  // past the last character the readers consumed. Nothing is left there
+  // after the output failed.
+  void leaveUnconsumedInput();
+
   // For tests only: how many characters of the input the readers have
   // consumed, or the console has dropped because the output failed.
   std::uint64_t inputConsumedForTesting() const {
-    return taken_ - (end_ - next_);
+    return received_ - unconsumedSize();
   }
 
  private:
@@ -86,74 +161,78 @@ class Console {
   friend ReadResult readWord(Console& console, char* word, std::size_t size);
   friend void skipRestOfLine(Console& console);
 
-  [[nodiscard]] ReadResult takeNumber(std::int32_t& value);
-  [[nodiscard]] ReadResult takeWord(char* word, std::size_t size);
+  ReadResult takeNumber(std::int32_t& value);
+  ReadResult takeWord(char* word, std::size_t size);
   void skipLine();
 
   // Consumes white space. Returns false, and notes the end of the input,
   // when no other character follows.
   [[nodiscard]] bool skipWhiteSpace();
-  // Takes more input into the block after the unconsumed characters.
-  // Returns false, and never asks the stream again, when nothing more
-  // can be read.
-  // REQUIRES: fewer than kMaxNumberLength characters are unconsumed
+  // Moves on to the input after the current piece, which must all have
+  // been consumed. Returns false, and never asks the source again, when
+  // nothing more can be read.
+  // REQUIRES: next_ == end_
   [[nodiscard]] bool refill();
-  // Takes into `into` at most `room` characters that the stream has,
-  // waiting only when it has none yet. Returns 0 at the end of the stream
-  // or on a read error.
-  // REQUIRES: room >= 1
-  [[nodiscard]] std::size_t receive(char* into, std::size_t room);
+  // Makes the unconsumed input start with at least `count` characters in
+  // one piece, or with all that is left when the input ends first, by
+  // gathering them into carry_.
+  // REQUIRES: count <= kMaxNumberLength
+  void gather(std::size_t count);
+  // Takes the next block from the source.
+  [[nodiscard]] bool receive(InputBlock& block);
+  // Unconsumed characters received from the source.
+  std::size_t unconsumedSize() const {
+    return static_cast<std::size_t>((end_ - next_) + (restEnd_ - restNext_));
+  }
 
-  // The unconsumed input, block_[next_, end_).
-  const char* unconsumed() const { return block_ + next_; }
-  const char* unconsumedEnd() const { return block_ + end_; }
-  std::size_t unconsumedSize() const { return end_ - next_; }
   // Consumes the input up to `position`.
-  // REQUIRES: unconsumed() <= position <= unconsumedEnd()
-  void consumeTo(const char* position);
+  // REQUIRES: next_ <= position <= end_
+  void consumeTo(const char* position) {
+    assert(position >= next_ && position <= end_);
+    next_ = position;
+  }
 
-  // Appends `size` characters to the pending output. Inline, so that a
-  // short text of known length is copied without a call; a longer one is
-  // copied by the library's memcpy, which is quicker at that than the
-  // instructions a compiler puts in line.
+  // Appends `size` characters to the pending output.
   void put(const char* text, std::size_t size) {
-    if (size <= kInlineCopySize && size <= kOutputBufferSize - pendingSize_) {
-      std::memcpy(pending_ + pendingSize_, text, size);
-      pendingSize_ += size;
+    if (size <= static_cast<std::size_t>(outEnd_ - outNext_)) {
+      std::memcpy(outNext_, text, size);
+      outNext_ += size;
     } else {
       putLong(text, size);
     }
+    assert(outNext_ <= outEnd_);
   }
-  static constexpr std::size_t kInlineCopySize = 64;
-  // Appends a text of any length, handing the buffer over whenever it is
-  // full.
+  // Appends a text for which the room is too small, passing on the pending
+  // output whenever the room is full.
   void putLong(const char* text, std::size_t size);
-  // Writes the pending output to the stream, without flushing it.
-  void handOver();
-  // Notes a failure of the output stream, if it has failed.
-  void checkOutput();
+  // Makes `room` the room to write into, or notes that the output failed
+  // when it is empty.
+  void takeRoom(OutputRoom room);
 
   // The small fields come first, together, and the buffers after them, so
   // that the state every read and write touches lies within 64 bytes.
-  std::istream& in_;
-  std::ostream& out_;
+  InputSource& input_;
+  OutputSink& output_;
 
-  // block_[next_, end_) is input taken from `in_` but not yet consumed.
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
-  // Characters taken from `in_` in all.
-  std::uint64_t taken_ = 0;
-  // pending_[0, pendingSize_) is output not yet handed to `out_`.
-  std::size_t pendingSize_ = 0;
-  // `in_` has ended or failed, or the output has failed: `in_` is never
-  // asked again.
+  // The unconsumed input is [next_, end_), then [restNext_, restEnd_):
+  // either a block of the source's and nothing, or the characters gathered
+  // into carry_ and the rest of the block they were taken from.
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  const char* restNext_ = nullptr;
+  const char* restEnd_ = nullptr;
+  // Characters received from the source in all.
+  std::uint64_t received_ = 0;
+  // The room to write into is [outNext_, outEnd_).
+  char* outNext_ = nullptr;
+  char* outEnd_ = nullptr;
+  // The source has ended or failed, or the output has failed: the source is
+  // never asked again.
   bool readingStopped_ = false;
   bool inputEnded_ = false;
-  bool inputFailed_ = false;
   bool outputFailed_ = false;
 
-  char pending_[kOutputBufferSize];
-  char block_[kInputBlockSize];
+  char carry_[kMaxNumberLength];
 };
 
 // Reads a whole number: flushes, skips white space, then scans at most
@@ -167,7 +246,7 @@ class Console {
 // digit was found; the characters of the scan then stay in the input, only
 // the white space before them is consumed. Returns kEndOfInput when nothing
 // but white space was left. On failure `value` is unchanged.
-[[nodiscard]] ReadResult readNumber(Console& console, std::int32_t& value);
+ReadResult readNumber(Console& console, std::int32_t& value);
 
 // Reads a word: flushes, skips white space, then consumes every character up
 // to the next white space or the end of input. The white space after the
@@ -178,12 +257,174 @@ class Console {
 // all the same, and `word` holds an empty string. Returns kEndOfInput when
 // nothing but white space was left, and `word` holds an empty string.
 // REQUIRES: size >= 1
-[[nodiscard]] ReadResult readWord(Console& console, char* word,
-                                  std::size_t size);
+ReadResult readWord(Console& console, char* word, std::size_t size);
 
 // Consumes the rest of the current line, its newline included, or the rest
-// of the input when no newline follows.
+// of the input when no newline follows. It may find the input at its end,
+// but never notes that: inputEnded() stays as it was, and the next read
+// finds the end.
 void skipRestOfLine(Console& console);
+
+// Input from any input stream, copied into a block of its own. The stream
+// must outlive it; its exceptions are turned off, so that every failure
+// shows in its state instead.
+class StreamInput final : public InputSource {
+ public:
+  explicit StreamInput(std::istream& in);
+  InputBlock receive() override;
+  bool failed() const override { return failed_; }
+  void leaveUnconsumed(std::size_t count) override;
+
+ private:
+  std::istream& in_;
+  bool failed_ = false;
+  char block_[kInputBlockSize];
+};
+
+// Output to any output stream, through a buffer of its own. The stream must
+// outlive it; its exceptions are turned off, so that every failure shows in
+// its state instead.
+class StreamOutput final : public OutputSink {
+ public:
+  explicit StreamOutput(std::ostream& out);
+  OutputRoom passOn(char* end, bool flush) override;
+
+ private:
+  std::ostream& out_;
+  char buffer_[kOutputBufferSize];
+};
+
+namespace internal {
+// The streams of a StreamConsole, constructed before its console.
+struct StreamPorts {
+  StreamPorts(std::istream& in, std::ostream& out) : input(in), output(out) {}
+  StreamInput input;
+  StreamOutput output;
+};
+}  // namespace internal
+
+// A console on a pair of standard streams, with the buffers it needs, which
+// make it large.
+class StreamConsole : private internal::StreamPorts, public Console {
+ public:
+  StreamConsole(std::istream& in, std::ostream& out)
+      : StreamPorts(in, out), Console(input, output) {}
+};
+
+// A stream buffer of type Buffer that lends the console its get area: the
+// console scans the characters each read brought where they lie, and only
+// a number cut by the end of a block is copied. A read goes through an
+// input stream, whose layer turns any failure of the buffer, exceptions
+// included, into its state; so a read error never loses the characters
+// before it.
+template <typename Buffer>
+class InPlaceInput final : public Buffer, public InputSource {
+ public:
+  using Buffer::Buffer;
+
+  InputBlock receive() override {
+    consumeGetArea();
+    if (std::istream::traits_type::eq_int_type(
+            stream_.peek(), std::istream::traits_type::eof())) {
+      failed_ = stream_.bad() || !stream_.eof();
+      return {};
+    }
+    if (this->gptr() == this->egptr()) {
+      // A buffer without a get area has its waiting character all the same.
+      if (!stream_.get(single_)) {
+        failed_ = true;
+        return {};
+      }
+      return {&single_, &single_ + 1};
+    }
+    return {this->gptr(), this->egptr()};
+  }
+
+  bool failed() const override { return failed_; }
+
+  void leaveUnconsumed(std::size_t count) override {
+    consumeGetArea();
+    stream_.clear();
+    const std::istream::pos_type end = stream_.tellg();
+    if (end != std::istream::pos_type(-1)) {
+      stream_.seekg(end - static_cast<std::istream::off_type>(count));
+    }
+  }
+
+ private:
+  void consumeGetArea() {
+    this->setg(this->eback(), this->egptr(), this->egptr());
+  }
+
+  std::istream stream_{this};
+  bool failed_ = false;
+  char single_ = '\0';
+};
+
+// A stream buffer of type Buffer that lends the console its put area: the
+// console writes into it directly, and each flush is one call of the
+// buffer's sync(). The buffer must report a failure by its results, as a
+// library's file buffer does for char, rather than by an exception. It is
+// asked for its put area with overflow(eof) when it has none. Its pointers
+// are read back after every call, so that a buffer that keeps them
+// otherwise fails the output rather than writes it wrongly.
+template <typename Buffer>
+class InPlaceOutput final : public Buffer, public OutputSink {
+ public:
+  using Buffer::Buffer;
+
+  OutputRoom passOn(char* end, bool flush) override {
+    bool passed = true;
+    if (this->pptr() == nullptr) {
+      passed = !std::streambuf::traits_type::eq_int_type(
+          this->overflow(std::streambuf::traits_type::eof()),
+          std::streambuf::traits_type::eof());
+    } else {
+      assert(end >= this->pptr() && end <= this->epptr());
+      this->pbump(static_cast<int>(end - this->pptr()));
+      if (flush || this->pptr() == this->epptr()) {
+        passed = this->sync() == 0;
+      }
+    }
+    if (!passed || this->pptr() == this->epptr()) {
+      // Nothing more is written, the failed text included: a buffer that
+      // keeps it would try again when it is destroyed.
+      this->setp(this->pbase(), this->epptr());
+      return {};
+    }
+    return {this->pptr(), this->epptr()};
+  }
+};
+
+// Input from a C stream, such as stdin. A read brings one character, since
+// no standard C call takes what has arrived without waiting for more. An
+// interrupted read is made again.
+class CFileInput final : public InputSource {
+ public:
+  explicit CFileInput(std::FILE* file) : file_(file) {}
+  InputBlock receive() override;
+  bool failed() const override { return failed_; }
+  void leaveUnconsumed(std::size_t count) override;
+
+ private:
+  std::FILE* file_;
+  bool failed_ = false;
+  char single_ = '\0';
+};
+
+// Output to a C stream, such as stdout, through a buffer of its own. The
+// stream should be unbuffered, so that each flush is one write of the
+// system, and a failed write says how much of it was written. An
+// interrupted write is made again from where it stopped.
+class CFileOutput final : public OutputSink {
+ public:
+  explicit CFileOutput(std::FILE* file) : file_(file) {}
+  OutputRoom passOn(char* end, bool flush) override;
+
+ private:
+  std::FILE* file_;
+  char buffer_[kOutputBufferSize];
+};
 
 }  // namespace things
 

@@ -1,46 +1,43 @@
 // SPDX-License-Identifier: MIT
-// Entry point of the things program: the dialogue on the console's streams.
-// Command-line arguments are ignored.
+// Entry point of the things program: the dialogue on standard input and
+// output. Command-line arguments are ignored.
+//
+// std::cin and std::cout are not used: the console reads and writes
+// through stream buffers of its own on stdin and stdout, so the standard
+// streams' own buffers are never needed, and are not made.
 
 #include <cstdio>
-#include <iostream>
 
+#include "console_reading.h"
 #include "main_loop.h"
 
-// With the GNU library, standard input gets a stream buffer of its own that
-// reads a whole input block at a time: std::cin's reads are BUFSIZ - 1
-// bytes however large a block the console asks for, and an open file buffer
-// ignores pubsetbuf(). Any other library reads through std::cin.
+// With the GNU library, file buffers on stdin and stdout lend the console
+// their get and put areas: each read brings a whole input block, and each
+// flush is one write. Any other library reads and writes through the C
+// streams.
 #if defined(__GLIBCXX__) && defined(__has_include)
 #if __has_include(<ext/stdio_filebuf.h>)
 #include <ext/stdio_filebuf.h>
-#define THINGS_BLOCK_SIZED_INPUT 1
+#define THINGS_FILE_BUFFERS 1
 #endif
 #endif
 
 int main() {
-  // Unsynchronised streams read and write in blocks rather than a character
-  // at a time; the dialogue flushes wherever output must be seen.
-  std::ios_base::sync_with_stdio(false);
-#ifdef THINGS_BLOCK_SIZED_INPUT
-  // A read brings one byte less than the buffer holds.
-  static __gnu_cxx::stdio_filebuf<char> inputBuffer(
-      stdin, std::ios_base::in, things::Console::kInputBlockSize + 1);
-  static std::istream input(&inputBuffer);
+  // All of it in static storage: a small stack is enough for the program.
+#ifdef THINGS_FILE_BUFFERS
+  using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
+  // A file buffer's areas hold one character less than its buffer.
+  static things::InPlaceInput<FileBuffer> input(
+      stdin, std::ios_base::in, things::kInputBlockSize + 1);
+  static things::InPlaceOutput<FileBuffer> output(
+      stdout, std::ios_base::out, things::kOutputBufferSize + 1);
 #else
-  // Other libraries may read and write through the C streams, as libc++
-  // does, and tell their failures apart from the end only there. Without a
-  // buffer, stdout reports a failed write to std::cout at once. A failed
-  // read of stdin looks to std::cin like the end of the input, which is
-  // what the dialogue makes of it anyway; stdin's error indicator shows it
-  // afterwards.
+  // Unbuffered, stdout makes one write for each flush of the console, and
+  // a failed write says how much of it was written.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  // The console flushes before every read itself.
-  std::cin.tie(nullptr);
-  std::istream& input = std::cin;
+  static things::CFileInput input(stdin);
+  static things::CFileOutput output(stdout);
 #endif
-  // The console holds its buffers, too large for a small stack.
-  static things::Console console(input, std::cout);
-  const int status = things::runDialogue(console);
-  return std::ferror(stdin) != 0 ? 1 : status;
+  static things::Console console(input, output);
+  return things::runDialogue(console);
 }

@@ -22,7 +22,7 @@ constexpr char kMenu[] =
     "\n";
 
 bool isValidChoice(std::int32_t choice) {
-  return choice >= 1 && choice <= kQuitChoice;
+  return choice >= kEnterChoice && choice <= kQuitChoice;
 }
 
 void displayAll(Console& console, const Thing things[], int thingCount) {
@@ -41,13 +41,13 @@ int runDialogue(Console& console) {
   for (int choice = getChoice(console); choice != kQuitChoice;
        choice = getChoice(console)) {
     switch (choice) {
-      case 1:
+      case kEnterChoice:
         enterNextThing(console, things, thingCount);
         break;
-      case 2:
+      case kDisplayChoice:
         displaySelectedThing(console, things, thingCount);
         break;
-      case 3:
+      case kListChoice:
         listAndSortThings(console, things, thingCount);
         break;
       default:
@@ -59,6 +59,7 @@ int runDialogue(Console& console) {
   }
   console.write("\n\nThank you and goodbye\n");
   console.flush();
+  console.leaveUnconsumedInput();
   return console.inputFailed() || console.outputFailed() ? 1 : 0;
 }
 
@@ -71,8 +72,8 @@ int getChoice(Console& console) {
       return kQuitChoice;
     }
     if (result == ReadResult::kNotANumber) {
+      // The choice is still the invalid one it was.
       skipRestOfLine(console);
-      choice = 0;
     }
     if (!isValidChoice(choice)) {
       console.write("\nSORRY, INVALID CHOICE. PLEASE TRY AGAIN");
@@ -116,7 +117,7 @@ void displaySelectedThing(Console& console, const Thing things[],
     }
   }
   console.write("\nCould not find the thing called ");
-  console.write(word);
+  console.writeShort(word);
 }
 
 void listAndSortThings(Console& console, Thing things[], int thingCount) {

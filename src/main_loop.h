@@ -15,21 +15,25 @@
 
 namespace things {
 
-// The menu choice that ends the dialogue.
+// The menu choices.
+constexpr int kEnterChoice = 1;
+constexpr int kDisplayChoice = 2;
+constexpr int kListChoice = 3;
 constexpr int kQuitChoice = 4;
 
 // Runs the whole dialogue on `console`, from the construction of the table
 // to the farewell, which is written after choice 4 and also when the input
 // ends. Returns the exit status of the program: 0, or 1 when the input or
 // the output failed. A read error counts as the end of the input at that
-// point; a failed write or flush ends the dialogue at once.
+// point; a failed write or flush ends the dialogue at once. After choice 4
+// a seekable input is left just past the characters the dialogue read.
 int runDialogue(Console& console);
 
 // Runs the whole dialogue on a console of its own. The console's buffers
 // make it large, and this one lives on the caller's stack; the program
 // keeps its console in static storage instead.
 inline int runDialogue(std::istream& in, std::ostream& out) {
-  Console console(in, out);
+  StreamConsole console(in, out);
   return runDialogue(console);
 }
 
@@ -46,8 +50,9 @@ void displaySelectedThing(Console& console, const Thing things[],
 void listAndSortThings(Console& console, Thing things[], int thingCount);
 
 // Sorts the first `count` things by name in place. Each pass moves the
-// first of the greatest names to the end of the unsorted range, so things
-// with equal names may change their order.
+// first of the greatest names to the end of the unsorted range. So things
+// with equal names may change their order: two of them trade places, and
+// three of one name, first, second and third, end as second, third, first.
 void sortThingsByName(Thing things[], int count);
 
 }  // namespace things

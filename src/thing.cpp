@@ -40,7 +40,7 @@ void Thing::enterData(Console& console) {
 
 void Thing::display(Console& console) const {
   console.write("\n\nThing's name is: ");
-  console.write(name);
+  console.writeShort(name);
   console.write("...number is: ");
   console.writeNumber(number);
 }

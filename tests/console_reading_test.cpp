@@ -166,7 +166,7 @@ class TestConsole {
   std::ostream out_{&sink_};
 
  public:
-  Console console{in_, out_};
+  StreamConsole console{in_, out_};
 };
 
 struct NumberCase {
@@ -473,7 +473,7 @@ TEST(ConsoleOutputTest, EveryReadAndEndOfLineFlushes) {
   std::istringstream in("1 word");
   FlushRecorder recorder;
   std::ostream out(&recorder);
-  Console console(in, out);
+  StreamConsole console(in, out);
   std::int32_t value = 0;
   char word[20];
 
@@ -491,12 +491,12 @@ TEST(ConsoleOutputTest, EveryReadAndEndOfLineFlushes) {
 // Input whose `text` starts `before` characters before the end of the
 // first block, with white space filling everything in front of it.
 std::string acrossBlocks(const std::string& text, std::size_t before) {
-  return std::string(Console::kInputBlockSize - before, ' ') + text;
+  return std::string(kInputBlockSize - before, ' ') + text;
 }
 
 TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
   const std::string fifteen = "-00000000000001";  // a full-length scan
-  ASSERT_EQ(fifteen.size(), static_cast<std::size_t>(kMaxNumberLength));
+  ASSERT_EQ(fifteen.size(), kMaxNumberLength);
   // Every split of each text between the first block and the next, with
   // the stream handing over everything at once, which fills the block, or
   // seven characters at a time, which puts the split at the end of a piece
@@ -535,11 +535,11 @@ TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
       {"0x000000000003f", "63"},
   };
   for (std::size_t before = 1;
-       before < static_cast<std::size_t>(kMaxNumberLength); ++before) {
+       before < kMaxNumberLength; ++before) {
     SCOPED_TRACE("split " + std::to_string(before));
     // A block that starts with `before` characters carried over ends
-    // Console::kInputBlockSize - before characters after the last one.
-    const std::size_t stride = Console::kInputBlockSize - before;
+    // kInputBlockSize - before characters after the last one.
+    const std::size_t stride = kInputBlockSize - before;
     std::string input;
     std::size_t blocks = 0;
     for (const auto& number : kNumbers) {
@@ -557,7 +557,7 @@ TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
 }
 
 TEST(BlockBoundaryTest, RunsLongerThanABlockAreReadToTheirEnd) {
-  const std::size_t kLong = 3 * Console::kInputBlockSize + 5;
+  const std::size_t kLong = 3 * kInputBlockSize + 5;
   const std::string input = std::string(kLong, ' ') + "\t" +
                             std::string(kLong, 'w') + " 17 short " +
                             std::string(kLong, 'x') + "\nnext";
@@ -620,7 +620,7 @@ TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
 TEST(ReadErrorTest, AStreamWithoutABufferHasFailed) {
   std::istream in(nullptr);
   std::ostringstream out;
-  Console console(in, out);
+  StreamConsole console(in, out);
   std::int32_t value = 0;
   EXPECT_EQ(readNumber(console, value), ReadResult::kEndOfInput);
   EXPECT_TRUE(console.inputFailed());
@@ -704,7 +704,7 @@ TEST(ConsoleStreamsTest, StreamsThatWouldThrowReportThroughTheirState) {
         std::ios_base::badbit | std::ios_base::failbit | std::ios_base::eofbit;
     in.exceptions(every);
     out.exceptions(every);
-    Console console(in, out);
+    StreamConsole console(in, out);
     std::string reads;
     EXPECT_NO_THROW({
       console.write("n? ");
@@ -744,7 +744,7 @@ TEST(ConsoleOutputTest, HandsOverOutputOnceForEachFlush) {
   CallCounter counter;
   std::ostream out(&counter);
   std::istringstream in;
-  Console console(in, out);
+  StreamConsole console(in, out);
   console.write("one ");
   console.writeNumber(-2);
   console.write(" three");
@@ -755,7 +755,7 @@ TEST(ConsoleOutputTest, HandsOverOutputOnceForEachFlush) {
   EXPECT_EQ(counter.str(), "one -2 three");
 
   // More than the console holds is handed over early, in whole buffers.
-  const std::string big(2 * Console::kOutputBufferSize + 1, 'b');
+  const std::string big(2 * kOutputBufferSize + 1, 'b');
   console.write(big.c_str());
   EXPECT_EQ(counter.writes, 3);
   EXPECT_EQ(counter.syncs, 1);
@@ -769,14 +769,14 @@ TEST(ConsoleOutputTest, WritesATextLongerThanTheBufferWholeAndOnce) {
   // Numbered, so that no stretch of it looks like another: a part lost,
   // repeated or moved shows.
   std::string numbered;
-  while (numbered.size() < 3 * Console::kOutputBufferSize + 5) {
+  while (numbered.size() < 3 * kOutputBufferSize + 5) {
     numbered += std::to_string(numbered.size()) + ",";
   }
   for (const std::size_t pending :
-       {std::size_t{0}, std::size_t{1}, Console::kOutputBufferSize - 1,
-        Console::kOutputBufferSize}) {
+       {std::size_t{0}, std::size_t{1}, kOutputBufferSize - 1,
+        kOutputBufferSize}) {
     for (const std::size_t length :
-         {Console::kOutputBufferSize + 1, 2 * Console::kOutputBufferSize,
+         {kOutputBufferSize + 1, 2 * kOutputBufferSize,
           numbered.size()}) {
       SCOPED_TRACE(std::to_string(length) + " characters after " +
                    std::to_string(pending) + " pending");

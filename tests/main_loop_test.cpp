@@ -16,10 +16,6 @@
 
 namespace things {
 
-void PrintTo(const Thing& thing, std::ostream* os) {
-  *os << "{\"" << thing.name << "\", " << thing.number << "}";
-}
-
 namespace {
 
 void setName(Thing& thing, const char* name) {
@@ -50,7 +46,7 @@ TEST(SortThingsByNameTest, SortsByNameAndKeepsRecordsWhole) {
   };
   std::istringstream in;
   std::ostringstream out;
-  Console console(in, out);
+  StreamConsole console(in, out);
   for (const SortCase& c : kCases) {
     Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
     const int count = static_cast<int>(c.names.size());
@@ -76,7 +72,7 @@ TEST(SortThingsByNameTest, SortsByNameAndKeepsRecordsWhole) {
 TEST(SortThingsByNameTest, LeavesUnfilledSlotsAlone) {
   std::istringstream in;
   std::ostringstream out;
-  Console console(in, out);
+  StreamConsole console(in, out);
   Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
   setName(things[0], "pear");
   setName(things[1], "fig");

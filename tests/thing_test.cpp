@@ -28,7 +28,7 @@ class ThingFixture : public ::testing::Test {
   }
   std::istringstream in_;
   std::ostringstream out_;
-  Console console_{in_, out_};
+  StreamConsole console_{in_, out_};
 };
 
 TEST_F(ThingFixture, ConstructionAnnouncesItselfAndSetsDefaults) {
