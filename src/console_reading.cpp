@@ -11,18 +11,23 @@
 #include <istream>
 #include <ostream>
 
+// SSE2 is part of every x86-64 processor, so this needs no flag of the
+// build; other targets take the portable loops.
+#if defined(__SSE2__) && defined(__has_include)
+#if __has_include(<emmintrin.h>)
+#include <emmintrin.h>
+#define THINGS_SSE2_SCANS 1
+#endif
+#endif
+
 namespace things {
 
 namespace {
 
-// White space is decided here rather than by isspace(), so that the locale
-// cannot add or remove separators: the space, and the tab, newline,
-// vertical tab, form feed and carriage return, which are consecutive.
-//
 // 0 for a white space character, more for any other: the lesser of how far
 // it lies beyond the tab to carriage return and how it differs from ' '.
 // There is no branch, so that the chunk test below, which folds it
-// together for a whole chunk, compiles to a few vector instructions.
+// together for a whole chunk, has none either.
 constexpr unsigned char distanceFromWhiteSpace(char c) {
   const auto byte = static_cast<unsigned char>(c);
   const auto fromTab = static_cast<unsigned char>(byte - '\t');
@@ -32,18 +37,17 @@ constexpr unsigned char distanceFromWhiteSpace(char c) {
   const auto fromSpace = static_cast<unsigned char>(byte ^ ' ');
   return beyondControl < fromSpace ? beyondControl : fromSpace;
 }
-static_assert('\n' - '\t' == 1 && '\v' - '\t' == 2 && '\f' - '\t' == 3 &&
-                  '\r' - '\t' == 4,
-              "the white space control characters must be consecutive");
-
-constexpr bool isWhiteSpace(char c) { return distanceFromWhiteSpace(c) == 0; }
 
 // Long runs are passed over a chunk at a time, with one test for the whole
 // chunk, which has no branch inside.
-constexpr std::ptrdiff_t kChunkSize = 256;
+constexpr auto kChunkSize = static_cast<std::ptrdiff_t>(kScanChunkSize);
 // Most words and runs of white space are short, and a chunk test pays only
 // after the first few characters.
 constexpr std::ptrdiff_t kShortRun = 8;
+// Chunks start at a multiple of this, so that vector loads are aligned.
+constexpr std::uintptr_t kChunkAlignment = 16;
+static_assert(kChunkSize % kChunkAlignment == 0,
+              "a chunk must be whole vectors");
 
 // False when the chunk at `first` surely holds no white space: when every
 // byte is above ' ', as no white space character is.
@@ -65,6 +69,52 @@ bool chunkIsWhiteSpace(const char* first) {
   return distances == 0;
 }
 
+#ifdef THINGS_SSE2_SCANS
+// The same tests with SSE2, which every x86-64 processor has, on an aligned
+// chunk: each 16 bytes are loaded once, and tested with one instruction for
+// a word and with five for white space.
+constexpr int kVectorsPerChunk = static_cast<int>(kChunkSize / 16);
+
+const __m128i* vectorsOf(const char* chunk) {
+  assert(reinterpret_cast<std::uintptr_t>(chunk) % kChunkAlignment == 0);
+  return reinterpret_cast<const __m128i*>(chunk);
+}
+
+// True when every byte of `bytes` is 0.
+bool allZero(__m128i bytes) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) ==
+         0xffff;
+}
+
+bool chunkMayHoldWhiteSpaceSse2(const char* first) {
+  const __m128i* vectors = vectorsOf(first);
+  __m128i least = _mm_load_si128(vectors);
+  for (int i = 1; i < kVectorsPerChunk; ++i) {
+    least = _mm_min_epu8(least, _mm_load_si128(vectors + i));
+  }
+  // Some byte is at most ' ' when subtracting it from '!' leaves more than 0.
+  return !allZero(_mm_subs_epu8(_mm_set1_epi8('!'), least));
+}
+
+bool chunkIsWhiteSpaceSse2(const char* first) {
+  const __m128i* vectors = vectorsOf(first);
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lastControl = _mm_set1_epi8('\r' - '\t');
+  const __m128i space = _mm_set1_epi8(' ');
+  __m128i distances = _mm_setzero_si128();
+  for (int i = 0; i < kVectorsPerChunk; ++i) {
+    // distanceFromWhiteSpace() for 16 bytes at once.
+    const __m128i bytes = _mm_load_si128(vectors + i);
+    const __m128i beyondControl =
+        _mm_subs_epu8(_mm_sub_epi8(bytes, tab), lastControl);
+    const __m128i fromSpace = _mm_xor_si128(bytes, space);
+    distances =
+        _mm_or_si128(distances, _mm_min_epu8(beyondControl, fromSpace));
+  }
+  return allZero(distances);
+}
+#endif
+
 // The first character in [first, last) for which `stops` is true, or last.
 // Chunks for which `passes` is true hold no such character and are passed
 // over whole.
@@ -78,6 +128,13 @@ const char* scan(const char* first, const char* last, ChunkTest passes,
     }
   }
   for (;;) {
+    for (; first != last &&
+           reinterpret_cast<std::uintptr_t>(first) % kChunkAlignment != 0;
+         ++first) {
+      if (stops(*first)) {
+        return first;
+      }
+    }
     while (last - first >= kChunkSize && passes(first)) {
       first += kChunkSize;
     }
@@ -96,7 +153,17 @@ const char* scan(const char* first, const char* last, ChunkTest passes,
 }
 
 // The first white space character in [first, last), or last.
-const char* findWhiteSpace(const char* first, const char* last) {
+const char* findWhiteSpace(const char* first, const char* last,
+                           bool vectorScans) {
+  static_cast<void>(vectorScans);
+#ifdef THINGS_SSE2_SCANS
+  if (vectorScans) {
+    return scan(
+        first, last,
+        [](const char* chunk) { return !chunkMayHoldWhiteSpaceSse2(chunk); },
+        isWhiteSpace);
+  }
+#endif
   return scan(
       first, last,
       [](const char* chunk) { return !chunkMayHoldWhiteSpace(chunk); },
@@ -104,9 +171,16 @@ const char* findWhiteSpace(const char* first, const char* last) {
 }
 
 // The first character in [first, last) that is not white space, or last.
-const char* skipWhiteSpaceIn(const char* first, const char* last) {
-  return scan(first, last, chunkIsWhiteSpace,
-              [](char c) { return !isWhiteSpace(c); });
+const char* skipWhiteSpaceIn(const char* first, const char* last,
+                             bool vectorScans) {
+  static_cast<void>(vectorScans);
+  const auto isOther = [](char c) { return !isWhiteSpace(c); };
+#ifdef THINGS_SSE2_SCANS
+  if (vectorScans) {
+    return scan(first, last, chunkIsWhiteSpaceSse2, isOther);
+  }
+#endif
+  return scan(first, last, chunkIsWhiteSpace, isOther);
 }
 
 // The value of `c` as a digit of `base` (8, 10 or 16), or -1 if it is none.
@@ -208,8 +282,7 @@ constexpr struct DigitPairs {
 // The number of decimal digits of `magnitude`.
 std::size_t decimalLength(std::uint32_t magnitude) {
   std::size_t length = 1;
-  for (std::uint32_t bound = 10; magnitude >= bound && length < 10;
-       bound *= 10) {
+  for (std::uint64_t bound = 10; magnitude >= bound; bound *= 10) {
     ++length;
   }
   return length;
@@ -217,7 +290,27 @@ std::size_t decimalLength(std::uint32_t magnitude) {
 
 }  // namespace
 
+#ifdef THINGS_SSE2_SCANS
+const bool Console::kHasVectorScans = true;
+#else
+const bool Console::kHasVectorScans = false;
+#endif
+
 void Console::writeNumber(std::int32_t value) {
+  // The pointers are kept in locals, as in writeShort().
+  char* const next = outNext_;
+  const auto room = static_cast<std::size_t>(outEnd_ - next);
+  if (value >= 0 && value < 100 && room >= 2) {
+    // Most numbers are small.
+    if (value < 10) {
+      *next = static_cast<char>('0' + value);
+      outNext_ = next + 1;
+    } else {
+      std::memcpy(next, kDigitPairs.text + 2 * value, 2);
+      outNext_ = next + 2;
+    }
+    return;
+  }
   // On the magnitude as an unsigned number, INT32_MIN needs no special case.
   std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
                                       : static_cast<std::uint32_t>(value);
@@ -225,8 +318,8 @@ void Console::writeNumber(std::int32_t value) {
       static_cast<std::size_t>(value < 0) + decimalLength(magnitude);
   // The digits go straight into the room when they fit, last first.
   char text[kNumberTextSize];
-  const bool inPlace = length <= static_cast<std::size_t>(outEnd_ - outNext_);
-  char* first = inPlace ? outNext_ : text;
+  const bool inPlace = length <= room;
+  char* first = inPlace ? next : text;
   char* digit = first + length;
   while (magnitude >= 100) {
     const char* pair = kDigitPairs.text + 2 * (magnitude % 100);
@@ -246,7 +339,7 @@ void Console::writeNumber(std::int32_t value) {
   }
   assert(digit == first);
   if (inPlace) {
-    outNext_ += length;
+    outNext_ = next + length;
   } else {
     put(text, length);
   }
@@ -274,17 +367,11 @@ void Console::putLong(const char* text, std::size_t size) {
   }
 }
 
-void Console::takeRoom(OutputRoom room) {
-  outNext_ = room.first;
-  outEnd_ = room.last;
-  if (room.first == room.last) {
-    // The input counts as ended: what was taken of it is dropped and the
-    // source is never asked again.
-    outputFailed_ = true;
-    readingStopped_ = true;
-    next_ = end_;
-    restNext_ = restEnd_;
-  }
+void Console::stopAfterOutputFailure() {
+  outputFailed_ = true;
+  readingStopped_ = true;
+  next_ = end_;
+  restNext_ = restEnd_;
 }
 
 void Console::leaveUnconsumedInput() {
@@ -363,9 +450,9 @@ void Console::gather(std::size_t count) {
   restEnd_ = last;
 }
 
-bool Console::skipWhiteSpace() {
+bool Console::skipLongWhiteSpace() {
   for (;;) {
-    const char* first = skipWhiteSpaceIn(next_, end_);
+    const char* first = skipWhiteSpaceIn(next_, end_, vectorScans_);
     consumeTo(first);
     if (first != end_) {
       return true;
@@ -381,6 +468,23 @@ ReadResult Console::takeNumber(std::int32_t& value) {
   flush();
   if (!skipWhiteSpace()) {
     return ReadResult::kEndOfInput;
+  }
+  // Most answers are a few decimal digits followed by a separator. Nine
+  // digits cannot leave the 32-bit range.
+  if (*next_ >= '1' && *next_ <= '9') {
+    constexpr std::ptrdiff_t kPlainDigits = 9;
+    const char* digit = next_;
+    const char* plainEnd =
+        end_ - next_ > kPlainDigits ? next_ + kPlainDigits : end_;
+    std::int32_t plain = 0;
+    for (; digit != plainEnd && *digit >= '0' && *digit <= '9'; ++digit) {
+      plain = plain * 10 + (*digit - '0');
+    }
+    if (digit != end_ && (*digit < '0' || *digit > '9')) {
+      consumeTo(digit);
+      value = plain;
+      return ReadResult::kOk;
+    }
   }
   // The number stays unconsumed until its scan is done. A scan that runs
   // out of characters gathers all it may need into one piece and starts
@@ -420,7 +524,7 @@ ReadResult Console::takeWord(char* word, std::size_t size) {
   bool fits = true;
   for (;;) {
     const char* first = next_;
-    const char* last = findWhiteSpace(first, end_);
+    const char* last = findWhiteSpace(first, end_, vectorScans_);
     const auto run = static_cast<std::size_t>(last - first);
     if (fits && length + run < size) {
       std::memcpy(word + length, first, run);

@@ -50,6 +50,9 @@ constexpr std::size_t kMaxNumberLength = 15;
 constexpr std::size_t kInputBlockSize = std::size_t{64} * 1024;
 // Output is handed on at every flush, or earlier when this much is pending.
 constexpr std::size_t kOutputBufferSize = 4096;
+// Words and runs of white space longer than a few characters are scanned
+// this many characters at a time.
+constexpr std::size_t kScanChunkSize = 128;
 
 enum class [[nodiscard]] ReadResult {
   kOk,          // the value or word was stored
@@ -103,6 +106,26 @@ class OutputSink {
   ~OutputSink() = default;
 };
 
+// Whether each byte is white space.
+constexpr struct WhiteSpaceTable {
+  bool is[256];
+  constexpr WhiteSpaceTable() : is() {
+    for (int c = '\t'; c <= '\r'; ++c) {
+      is[c] = true;
+    }
+    is[static_cast<unsigned char>(' ')] = true;
+  }
+} kWhiteSpace;
+
+// True for the space, tab, newline, vertical tab, form feed and carriage
+// return, whatever the locale says.
+constexpr bool isWhiteSpace(char c) {
+  return kWhiteSpace.is[static_cast<unsigned char>(c)];
+}
+static_assert('\n' - '\t' == 1 && '\v' - '\t' == 2 && '\f' - '\t' == 3 &&
+                  '\r' - '\t' == 4,
+              "the white space control characters must be consecutive");
+
 class Console {
  public:
   // Both must outlive the console.
@@ -117,9 +140,15 @@ class Console {
   // Writes a short terminated text, such as a name, a character at a time,
   // which is quicker for a few characters than measuring and copying them.
   void writeShort(const char* text) {
-    for (; *text != '\0' && outNext_ != outEnd_; ++text) {
-      *outNext_++ = *text;
+    // In locals: a character stored could be one of the console's own,
+    // for all the compiler knows, which would make it load the pointers
+    // again for every character.
+    char* next = outNext_;
+    char* const end = outEnd_;
+    for (; *text != '\0' && next != end; ++text) {
+      *next++ = *text;
     }
+    outNext_ = next;
     if (*text != '\0') {
       write(text);
     }
@@ -148,6 +177,13 @@ class Console {
   // after the output failed.
   void leaveUnconsumedInput();
 
+  // True where the scans of long runs have a vector form, which the console
+  // uses unless told otherwise.
+  static const bool kHasVectorScans;
+  // For tests only: scans long runs with the portable loops when `on` is
+  // false, as on targets without the vector form.
+  void useVectorScansForTesting(bool on) { vectorScans_ = on && kHasVectorScans; }
+
   // For tests only: how many characters of the input the readers have
   // consumed, or the console has dropped because the output failed.
   std::uint64_t inputConsumedForTesting() const {
@@ -166,8 +202,19 @@ class Console {
   void skipLine();
 
   // Consumes white space. Returns false, and notes the end of the input,
-  // when no other character follows.
-  [[nodiscard]] bool skipWhiteSpace();
+  // when no other character follows. Inline, since most tokens follow a
+  // single separator, or none.
+  [[nodiscard]] bool skipWhiteSpace() {
+    if (next_ != end_ && !isWhiteSpace(*next_)) {
+      return true;
+    }
+    if (end_ - next_ >= 2 && !isWhiteSpace(next_[1])) {
+      ++next_;
+      return true;
+    }
+    return skipLongWhiteSpace();
+  }
+  [[nodiscard]] bool skipLongWhiteSpace();
   // Moves on to the input after the current piece, which must all have
   // been consumed. Returns false, and never asks the source again, when
   // nothing more can be read.
@@ -207,7 +254,16 @@ class Console {
   void putLong(const char* text, std::size_t size);
   // Makes `room` the room to write into, or notes that the output failed
   // when it is empty.
-  void takeRoom(OutputRoom room);
+  void takeRoom(OutputRoom room) {
+    outNext_ = room.first;
+    outEnd_ = room.last;
+    if (room.first == room.last) {
+      stopAfterOutputFailure();
+    }
+  }
+  // The input counts as ended: what was taken of it is dropped and the
+  // source is never asked again.
+  void stopAfterOutputFailure();
 
   // The small fields come first, together, and the buffers after them, so
   // that the state every read and write touches lies within 64 bytes.
@@ -231,6 +287,7 @@ class Console {
   bool readingStopped_ = false;
   bool inputEnded_ = false;
   bool outputFailed_ = false;
+  bool vectorScans_ = kHasVectorScans;
 
   char carry_[kMaxNumberLength];
 };
@@ -318,7 +375,7 @@ class StreamConsole : private internal::StreamPorts, public Console {
 // included, into its state; so a read error never loses the characters
 // before it.
 template <typename Buffer>
-class InPlaceInput final : public Buffer, public InputSource {
+class InPlaceInput final : public InputSource, public Buffer {
  public:
   using Buffer::Buffer;
 
@@ -362,33 +419,28 @@ class InPlaceInput final : public Buffer, public InputSource {
 };
 
 // A stream buffer of type Buffer that lends the console its put area: the
-// console writes into it directly, and each flush is one call of the
-// buffer's sync(). The buffer must report a failure by its results, as a
-// library's file buffer does for char, rather than by an exception. It is
-// asked for its put area with overflow(eof) when it has none. Its pointers
-// are read back after every call, so that a buffer that keeps them
-// otherwise fails the output rather than writes it wrongly.
+// console writes into it directly, and each flush, or a full area, is one
+// call of the buffer's overflow(eof), which hands over what is pending (all
+// that a file buffer's sync() does) and makes a put area when there is
+// none. The buffer must report a failure by its result, as a library's
+// file buffer does for char, rather than by an exception. Its pointers are
+// read back after every call, so that a buffer that keeps them otherwise
+// fails the output rather than writes it wrongly.
 template <typename Buffer>
-class InPlaceOutput final : public Buffer, public OutputSink {
+class InPlaceOutput final : public OutputSink, public Buffer {
  public:
   using Buffer::Buffer;
 
-  OutputRoom passOn(char* end, bool flush) override {
-    bool passed = true;
-    if (this->pptr() == nullptr) {
-      passed = !std::streambuf::traits_type::eq_int_type(
-          this->overflow(std::streambuf::traits_type::eof()),
-          std::streambuf::traits_type::eof());
-    } else {
+  OutputRoom passOn(char* end, bool /*flush*/) override {
+    using Traits = std::streambuf::traits_type;
+    if (end != nullptr) {
       assert(end >= this->pptr() && end <= this->epptr());
       this->pbump(static_cast<int>(end - this->pptr()));
-      if (flush || this->pptr() == this->epptr()) {
-        passed = this->sync() == 0;
-      }
     }
-    if (!passed || this->pptr() == this->epptr()) {
+    if (Traits::eq_int_type(this->overflow(Traits::eof()), Traits::eof()) ||
+        this->pptr() == this->epptr()) {
       // Nothing more is written, the failed text included: a buffer that
-      // keeps it would try again when it is destroyed.
+      // kept it would try again when it is destroyed.
       this->setp(this->pbase(), this->epptr());
       return {};
     }

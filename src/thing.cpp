@@ -8,8 +8,14 @@ namespace things {
 
 namespace {
 
-// strcmp compares the bytes as unsigned char, which is the name order.
-int compareNames(const char* a, const char* b) { return std::strcmp(a, b); }
+// Compares the bytes as unsigned char, which is the name order. Names are
+// short and most differ in their first byte, so a loop here is quicker than
+// a call of strcmp.
+int compareNames(const char* a, const char* b) {
+  for (; *a != '\0' && *a == *b; ++a, ++b) {
+  }
+  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
 
 }  // namespace
 
