@@ -394,6 +394,7 @@ class InPlaceInput final : public InputSource, public Buffer {
       }
       return {&single_, &single_ + 1};
     }
+    lent_ = true;
     return {this->gptr(), this->egptr()};
   }
 
@@ -409,12 +410,18 @@ class InPlaceInput final : public InputSource, public Buffer {
   }
 
  private:
+  // Everything of the get area handed to the console counts as consumed.
   void consumeGetArea() {
-    this->setg(this->eback(), this->egptr(), this->egptr());
+    if (lent_) {
+      this->setg(this->eback(), this->egptr(), this->egptr());
+      lent_ = false;
+    }
   }
 
   std::istream stream_{this};
   bool failed_ = false;
+  // The console has the get area.
+  bool lent_ = false;
   char single_ = '\0';
 };
 

@@ -97,10 +97,11 @@ std::string readWordText(Console& console, std::size_t size = kWordSize) {
 }
 
 // Input handed out in pieces of at most `size` characters, and ending in a
-// read error after the first `failAt` (see FailingInput).
+// read error after the first `failAt` (see FailingInput); with `failAt`
+// npos, ending without one.
 struct InPieces {
   std::size_t size;
-  std::size_t failAt;
+  std::size_t failAt = std::string::npos;
 };
 
 // Output that takes the first `capacity` characters and then fails (see
@@ -109,24 +110,34 @@ struct OutputLimit {
   std::size_t capacity;
 };
 
+// How the console takes its input: copied out of any stream buffer
+// (StreamInput), or scanned where it lies in the buffer's get area
+// (InPlaceInput).
+enum class Reading { kCopied, kInPlace };
+constexpr Reading kBothReadings[] = {Reading::kCopied, Reading::kInPlace};
+
+std::string nameOf(Reading reading) {
+  return reading == Reading::kCopied ? "copied" : "in place";
+}
+
 // A console over a fixed input, with its output kept. Unless told
 // otherwise the input comes as an istringstream gives it, everything it has
-// at once, so that the console's block really fills; it ends without a
-// failure. The read helpers give what was read as text, so that a check is
-// one comparison.
+// at once, so that a copied block really fills; read in place, it comes in
+// pieces of a whole block, as a file buffer's reads bring it. It ends
+// without a failure. The read helpers give what was read as text, so that
+// a check is one comparison.
 class TestConsole {
  public:
-  explicit TestConsole(const std::string& input)
-      : TestConsole(input, std::make_unique<std::stringbuf>(input),
-                    std::string::npos) {}
-  TestConsole(const std::string& input, InPieces pieces)
-      : TestConsole(
-            input,
-            std::make_unique<FailingInput>(input, pieces.failAt, pieces.size),
-            std::string::npos) {}
+  explicit TestConsole(const std::string& input,
+                       Reading reading = Reading::kCopied)
+      : TestConsole(input, reading, InPieces{kInputBlockSize},
+                    std::string::npos, false) {}
+  TestConsole(const std::string& input, InPieces pieces,
+              Reading reading = Reading::kCopied)
+      : TestConsole(input, reading, pieces, std::string::npos, true) {}
   TestConsole(const std::string& input, OutputLimit limit)
-      : TestConsole(input, std::make_unique<std::stringbuf>(input),
-                    limit.capacity) {}
+      : TestConsole(input, Reading::kCopied, InPieces{kInputBlockSize},
+                    limit.capacity, false) {}
 
   std::string readNumberText() { return things::readNumberText(console); }
   std::string readWordText(std::size_t size = kWordSize) {
@@ -153,20 +164,43 @@ class TestConsole {
   }
 
  private:
-  TestConsole(std::string input, std::unique_ptr<std::streambuf> source,
-              std::size_t outputCapacity)
+  TestConsole(std::string input, Reading reading, InPieces pieces,
+              std::size_t outputCapacity, bool inPieces)
       : input_(std::move(input)),
-        source_(std::move(source)),
-        sink_(outputCapacity) {}
+        sink_(outputCapacity),
+        buffer_(makeBuffer(input_, reading, pieces, inPieces)),
+        in_(buffer_.get()),
+        copied_(reading == Reading::kCopied ? std::make_unique<StreamInput>(in_)
+                                            : nullptr),
+        source_(copied_ != nullptr
+                    ? static_cast<InputSource*>(copied_.get())
+                    : dynamic_cast<InputSource*>(buffer_.get())) {}
+
+  static std::unique_ptr<std::streambuf> makeBuffer(const std::string& input,
+                                                    Reading reading,
+                                                    InPieces pieces,
+                                                    bool inPieces) {
+    if (reading == Reading::kInPlace) {
+      return std::make_unique<InPlaceInput<FailingInput>>(input, pieces.failAt,
+                                                          pieces.size);
+    }
+    if (inPieces) {
+      return std::make_unique<FailingInput>(input, pieces.failAt, pieces.size);
+    }
+    return std::make_unique<std::stringbuf>(input);
+  }
 
   std::string input_;
-  std::unique_ptr<std::streambuf> source_;
   FailingOutput sink_;
-  std::istream in_{source_.get()};
   std::ostream out_{&sink_};
+  StreamOutput output_{out_};
+  std::unique_ptr<std::streambuf> buffer_;
+  std::istream in_;
+  std::unique_ptr<StreamInput> copied_;
+  InputSource* source_;
 
  public:
-  StreamConsole console{in_, out_};
+  Console console{*source_, output_};
 };
 
 struct NumberCase {
@@ -351,8 +385,9 @@ struct Token {
 // Reads `tokens` from `input` one after the other, checking each and what
 // is left after it, until the first that is not as expected.
 void expectTokens(const std::string& input, const std::vector<Token>& tokens,
-                  std::size_t wordSize) {
-  TestConsole test(input);
+                  std::size_t wordSize, Reading reading, bool vectorScans) {
+  TestConsole test(input, reading);
+  test.console.useVectorScansForTesting(vectorScans);
   for (const Token& token : tokens) {
     SCOPED_TRACE("token \"" + token.text + "\"");
     ASSERT_EQ(
@@ -374,18 +409,19 @@ std::string lettersOf(std::size_t length) {
 }
 
 TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
-  // After the first few characters, the scans test a chunk of 256 at a
-  // time. So words and runs of white space of every length to past two
-  // chunks must end at every place in a chunk, at each of the six white
-  // space characters, and the character that ends one must be the only
+  // After the first few characters, the scans test a chunk at a time. So
+  // words and runs of white space of every length to past two chunks must
+  // end at every place in a chunk, at each of the six white space
+  // characters, and the character that ends one must be the only
   // one of its kind in its chunk, or a chunk test that missed it would go
-  // unnoticed. First come words of 1 to 600 letters, each followed by the
-  // white space character and the next word; then runs of 1 to 600 spaces
+  // unnoticed. First come words of 1 to kLongest letters, each followed by the
+  // white space character and the next word; then runs of 1 to kLongest
+  // spaces
   // ended by the character, each followed by a one-character number or
   // word and the next run. Those characters take turns; they are the bytes
   // nearest to white space, which a chunk test that was a bit off would
   // take for it.
-  constexpr std::size_t kLongest = 600;
+  constexpr std::size_t kLongest = 2 * kScanChunkSize + 88;
   constexpr char kAfterRuns[] = "7x\x01\x08\x0e\x1f!\x7f\x80\x89\x8d\xa0\xff";
   for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
     SCOPED_TRACE("white space " + ::testing::PrintToString(space));
@@ -404,7 +440,15 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
       const std::size_t kind = length % (sizeof(kAfterRuns) - 1);
       add(kind == 0, std::string(1, kAfterRuns[kind]));
     }
-    expectTokens(input, tokens, kLongest + 1);
+    // Both forms of the scans where there are two, and both ways of
+    // taking input.
+    for (const bool vectorScans : {true, false}) {
+      for (const Reading reading : kBothReadings) {
+        SCOPED_TRACE(std::string(vectorScans ? "vector" : "portable") +
+                     " scans, " + nameOf(reading));
+        expectTokens(input, tokens, kLongest + 1, reading, vectorScans);
+      }
+    }
   }
 }
 
@@ -418,9 +462,11 @@ TEST(ReadWordTest, TooLongInPiecesLeavesTheWordEmpty) {
       SCOPED_TRACE(std::to_string(length) + " letters in pieces of " +
                    std::to_string(piece));
       const std::string input = lettersOf(length) + " next";
-      TestConsole test(input, InPieces{piece, input.size()});
-      EXPECT_EQ(test.readWordText(), kTooLongMark);
-      EXPECT_EQ(test.rest(), " next");
+      for (const Reading reading : kBothReadings) {
+        TestConsole test(input, InPieces{piece}, reading);
+        EXPECT_EQ(test.readWordText(), kTooLongMark) << nameOf(reading);
+        EXPECT_EQ(test.rest(), " next") << nameOf(reading);
+      }
     }
   }
 }
@@ -501,13 +547,18 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
   // the stream handing over everything at once, which fills the block, or
   // seven characters at a time, which puts the split at the end of a piece
   // instead.
-  for (const std::size_t piece : {std::string::npos, std::size_t{7}}) {
+  // Read in place, the whole block is a piece too.
+  for (const auto& [reading, piece] :
+       {std::pair{Reading::kCopied, std::string::npos},
+        std::pair{Reading::kCopied, std::size_t{7}},
+        std::pair{Reading::kInPlace, kInputBlockSize},
+        std::pair{Reading::kInPlace, std::size_t{7}}}) {
     for (std::size_t before = 1; before <= fifteen.size(); ++before) {
       SCOPED_TRACE("piece " + std::to_string(piece) + ", split " +
-                   std::to_string(before));
+                   std::to_string(before) + ", " + nameOf(reading));
       const std::string input = acrossBlocks(
           fifteen + "2 -0x7fffffffg " + "0xg word" + " \n+", before);
-      TestConsole test(input, InPieces{piece, input.size()});
+      TestConsole test(input, InPieces{piece, input.size()}, reading);
       EXPECT_EQ(test.readNumberText(), "-1");
       EXPECT_EQ(test.readNumberText(), "2");
       EXPECT_EQ(test.readNumberText(), std::to_string(INT32_MIN + 1));
@@ -548,11 +599,13 @@ TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
       input += number.first;
     }
     input += "\nend";
-    TestConsole test(input);
-    for (const auto& number : kNumbers) {
-      EXPECT_EQ(test.readNumberText(), number.second);
+    for (const Reading reading : kBothReadings) {
+      TestConsole test(input, reading);
+      for (const auto& number : kNumbers) {
+        EXPECT_EQ(test.readNumberText(), number.second) << nameOf(reading);
+      }
+      EXPECT_EQ(test.rest(), "\nend") << nameOf(reading);
     }
-    EXPECT_EQ(test.rest(), "\nend");
   }
 }
 
@@ -561,13 +614,16 @@ TEST(BlockBoundaryTest, RunsLongerThanABlockAreReadToTheirEnd) {
   const std::string input = std::string(kLong, ' ') + "\t" +
                             std::string(kLong, 'w') + " 17 short " +
                             std::string(kLong, 'x') + "\nnext";
-  TestConsole test(input);
-  EXPECT_EQ(test.readWordText(), kTooLongMark);
-  EXPECT_EQ(test.rest().substr(0, 4), " 17 ");
-  EXPECT_EQ(test.readNumberText(), "17");
-  EXPECT_EQ(test.readWordText(), "short");
-  skipRestOfLine(test.console);
-  EXPECT_EQ(test.rest(), "next");
+  for (const Reading reading : kBothReadings) {
+    SCOPED_TRACE(nameOf(reading));
+    TestConsole test(input, reading);
+    EXPECT_EQ(test.readWordText(), kTooLongMark);
+    EXPECT_EQ(test.rest().substr(0, 4), " 17 ");
+    EXPECT_EQ(test.readNumberText(), "17");
+    EXPECT_EQ(test.readWordText(), "short");
+    skipRestOfLine(test.console);
+    EXPECT_EQ(test.rest(), "next");
+  }
 }
 
 TEST(NulByteTest, IsAnOrdinaryCharacterOfAWord) {
@@ -603,10 +659,14 @@ TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
       {"0x1f", 2, kNotANumberMark, "0x"},  // "0x" is left for the word
   };
   for (const auto& c : kCases) {
-    for (const std::size_t piece : {std::string::npos, std::size_t{1}}) {
+    for (const auto& [reading, piece] :
+         {std::pair{Reading::kCopied, std::string::npos},
+          std::pair{Reading::kCopied, std::size_t{1}},
+          std::pair{Reading::kInPlace, std::string::npos},
+          std::pair{Reading::kInPlace, std::size_t{1}}}) {
       SCOPED_TRACE(c.input.substr(0, c.failAt) + " | piece " +
-                   std::to_string(piece));
-      TestConsole test(c.input, InPieces{piece, c.failAt});
+                   std::to_string(piece) + ", " + nameOf(reading));
+      TestConsole test(c.input, InPieces{piece, c.failAt}, reading);
       EXPECT_EQ(test.readNumberText(), c.number);
       EXPECT_EQ(test.readWordText(), c.word);
       EXPECT_EQ(test.readWordText(), kEndMark);
@@ -787,6 +847,196 @@ TEST(ConsoleOutputTest, WritesATextLongerThanTheBufferWholeAndOnce) {
       test.console.write(text.c_str());
       EXPECT_EQ(test.output(), before + text);
     }
+  }
+}
+
+}  // namespace
+}  // namespace things
+
+namespace things {
+namespace {
+
+// A put area of `size` characters with guard bytes after it, lent to the
+// console through InPlaceOutput. Each hand-over (overflow) keeps what was
+// written and empties the area, unless told to fail or to leave no room.
+class TestPutArea : public std::streambuf {
+ public:
+  enum class Failure { kNone, kFails, kLeavesNoRoom };
+
+  TestPutArea(std::size_t size, std::size_t handOversBeforeFailure,
+              Failure failure)
+      : storage_(size + kGuardSize, kGuard),
+        size_(size),
+        handOversLeft_(handOversBeforeFailure),
+        failure_(failure) {}
+
+  const std::string& written() const { return written_; }
+  int handOvers() const { return handOvers_; }
+  bool guardIntact() const {
+    return storage_.compare(size_, kGuardSize,
+                            std::string(kGuardSize, kGuard)) == 0;
+  }
+  bool areaEmpty() const { return pptr() == pbase(); }
+
+ protected:
+  int overflow(int c) override {
+    ++handOvers_;
+    if (handOversLeft_ == 0 && failure_ == Failure::kFails) {
+      return traits_type::eof();
+    }
+    if (pbase() != nullptr) {
+      written_.append(pbase(), pptr());
+    }
+    if (handOversLeft_ == 0 && failure_ == Failure::kLeavesNoRoom) {
+      setp(&storage_[0], &storage_[0]);
+      return traits_type::not_eof(c);
+    }
+    if (handOversLeft_ > 0) {
+      --handOversLeft_;
+    }
+    setp(&storage_[0], &storage_[0] + size_);
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      written_ += traits_type::to_char_type(c);
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  static constexpr std::size_t kGuardSize = 16;
+  static constexpr char kGuard = '#';
+  std::string storage_;
+  std::size_t size_;
+  std::size_t handOversLeft_;
+  Failure failure_;
+  std::string written_;
+  int handOvers_ = 0;
+};
+
+constexpr std::size_t kNever = std::string::npos;
+
+// A console writing into a TestPutArea, its input empty.
+struct PutAreaConsole {
+  PutAreaConsole(std::size_t size, std::size_t handOversBeforeFailure = kNever,
+                 TestPutArea::Failure failure = TestPutArea::Failure::kNone)
+      : output(size, handOversBeforeFailure, failure) {}
+  std::istringstream in;
+  StreamInput input{in};
+  InPlaceOutput<TestPutArea> output;
+  Console console{input, output};
+};
+
+TEST(InPlaceOutputTest, ShortTextsPastTheAreaArriveWholeAndInOrder) {
+  // Texts shorter than the area, and numbers, each of which finds it with
+  // too little room left now and then: none may be written past its end.
+  for (const std::size_t size : {std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE("area of " + std::to_string(size));
+    PutAreaConsole test(size);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+      const std::string text(static_cast<std::size_t>(i % 6), 'a' + i % 26);
+      test.console.write(text.c_str());
+      test.console.writeNumber(i * 37 - 500);
+      test.console.writeShort("fig");
+      expected += text + std::to_string(i * 37 - 500) + "fig";
+    }
+    test.console.flush();
+    EXPECT_EQ(test.output.written(), expected);
+    EXPECT_TRUE(test.output.guardIntact()) << "written past the area";
+    EXPECT_FALSE(test.console.outputFailed());
+  }
+}
+
+TEST(InPlaceOutputTest, ATextLongerThanTheAreaFillsItAgainAndAgain) {
+  PutAreaConsole test(5);
+  test.console.write("ab");
+  test.console.write("0123456789abcdefghij");
+  EXPECT_EQ(test.output.written(), "ab0123456789abcdefgh");
+  test.console.flush();
+  EXPECT_EQ(test.output.written(), "ab0123456789abcdefghij");
+  EXPECT_TRUE(test.output.guardIntact());
+}
+
+TEST(InPlaceOutputTest, EachFlushIsOneHandOver) {
+  PutAreaConsole test(64);
+  test.console.write("one ");
+  EXPECT_EQ(test.output.handOvers(), 1) << "the first room";
+  test.console.writeNumber(-2);
+  test.console.flush();
+  EXPECT_EQ(test.output.handOvers(), 2);
+  test.console.endLine();
+  EXPECT_EQ(test.output.handOvers(), 3);
+  EXPECT_EQ(test.output.written(), "one -2\n");
+}
+
+TEST(InPlaceOutputTest, AFailedHandOverStopsTheConsole) {
+  // The first hand-over makes the area; the failure comes at the second
+  // or third, at a flush or in the middle of a text.
+  struct {
+    const char* what;
+    std::size_t handOversBeforeFailure;
+    TestPutArea::Failure failure;
+    std::string written;
+  } const kCases[] = {
+      {"fails at the flush", 1, TestPutArea::Failure::kFails, ""},
+      {"leaves no room at the flush", 1, TestPutArea::Failure::kLeavesNoRoom,
+       "1234"},
+      {"fails in the text", 2, TestPutArea::Failure::kFails, "1234"},
+      {"leaves no room in the text", 2, TestPutArea::Failure::kLeavesNoRoom,
+       "1234abcdefgh"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PutAreaConsole test(8, c.handOversBeforeFailure, c.failure);
+    test.console.write("1234");
+    test.console.flush();
+    test.console.write("abcdefghijkl");
+    test.console.flush();
+    EXPECT_TRUE(test.console.outputFailed());
+    EXPECT_EQ(test.output.written(), c.written);
+    // Nothing is left in the area for the buffer to write when it goes.
+    EXPECT_TRUE(test.output.areaEmpty());
+    // The input counts as ended, and nothing more is handed over.
+    const int handOvers = test.output.handOvers();
+    std::int32_t value = 0;
+    EXPECT_EQ(readNumber(test.console, value), ReadResult::kEndOfInput);
+    test.console.write("more");
+    test.console.endLine();
+    EXPECT_EQ(test.output.handOvers(), handOvers);
+    EXPECT_TRUE(test.output.guardIntact());
+  }
+}
+
+TEST(UnconsumedInputTest, IsLeftJustPastTheLastCharacterConsumed) {
+  // Once the console is done with it, a seekable input is positioned just
+  // past what its readers consumed, whichever way it was read.
+  const std::string input = "1 42 pear\n2 fig 3 4 1 7 plum\n";
+  for (const Reading reading : kBothReadings) {
+    SCOPED_TRACE(nameOf(reading));
+    std::stringbuf whole(input);
+    InPlaceInput<std::stringbuf> inPlace(input);
+    std::istream in(reading == Reading::kCopied
+                        ? &whole
+                        : static_cast<std::streambuf*>(&inPlace));
+    StreamInput copied(in);
+    std::ostringstream out;
+    StreamOutput output(out);
+    Console console(reading == Reading::kCopied
+                        ? static_cast<InputSource&>(copied)
+                        : static_cast<InputSource&>(inPlace),
+                    output);
+    std::int32_t value = 0;
+    char word[kWordSize];
+    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
+    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
+    ASSERT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
+    ASSERT_EQ(readNumber(console, value), ReadResult::kNotANumber);
+    ASSERT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
+    console.leaveUnconsumedInput();
+    in.clear();
+    EXPECT_EQ(in.tellg(), std::streampos(17));
+    EXPECT_EQ(console.inputConsumedForTesting(), 17U);
   }
 }
 

@@ -76,19 +76,25 @@ class WatchedInput : public std::streambuf {
 
 // Input that delivers the first `failAt` characters of `data` and then
 // fails, the way a read error does: its stream is left bad, not at its end.
-// The characters come in pieces of at most `piece`, as a terminal delivers
+// With `failAt` npos it delivers all of `data` and then ends. The
+// characters come in pieces of at most `piece`, as a terminal delivers
 // what has been typed, and the buffer never tells in advance how many have
 // arrived.
 class FailingInput : public std::streambuf {
  public:
   FailingInput(const std::string& data, std::size_t failAt,
                std::size_t piece = std::string::npos)
-      : data_(data, 0, failAt), piece_(piece == 0 ? 1 : piece) {}
+      : data_(data, 0, failAt),
+        piece_(piece == 0 ? 1 : piece),
+        fails_(failAt != std::string::npos) {}
 
  protected:
   int underflow() override {
     if (gptr() != egptr()) {
       return traits_type::to_int_type(*gptr());
+    }
+    if (next_ >= data_.size() && !fails_) {
+      return traits_type::eof();
     }
     if (next_ >= data_.size()) {
       // A file buffer reports a failed read this way; the stream layer
@@ -106,6 +112,7 @@ class FailingInput : public std::streambuf {
  private:
   std::string data_;
   std::size_t piece_;
+  bool fails_;
   std::size_t next_ = 0;
 };
 
