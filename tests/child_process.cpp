@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -76,8 +77,9 @@ bool fitsItsStreams(const ChildStreams& streams) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& path,
+ChildProcess::ChildProcess(const std::vector<std::string>& command,
                            const ChildStreams& streams) {
+  assert(!command.empty());
   // A path or descriptor given for a stream that does not use it would be
   // ignored without a word, and the child run on a pipe instead.
   if (!fitsItsStreams(streams)) {
@@ -122,9 +124,14 @@ ChildProcess::ChildProcess(const std::string& path,
   // An ignored signal stays ignored in the child.
   const auto hangUpAction =
       streams.newSession ? std::signal(SIGHUP, SIG_IGN) : SIG_DFL;
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (const std::string& argument : command) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   std::vector<char*> environment = environmentWith(streams.environment);
-  if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv,
+  if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(),
                   environment.data()) != 0) {
     pid_ = -1;
   }

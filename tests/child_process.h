@@ -67,6 +67,12 @@ class ChildProcess {
   // both are pipes. Nothing is started when `streams` gives a path or a
   // descriptor for a stream that takes none, or none for one that does.
   explicit ChildProcess(const std::string& path,
+                        const ChildStreams& streams = ChildStreams())
+      : ChildProcess(std::vector<std::string>{path}, streams) {}
+  // Starts the program at the path `command[0]` with the arguments that
+  // follow it, as above. The path is not looked up in PATH.
+  // REQUIRES: !command.empty()
+  explicit ChildProcess(const std::vector<std::string>& command,
                         const ChildStreams& streams = ChildStreams());
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Drives the built program through pipes the way a person at the console
 // does: each answer is sent only once the prompt for it has arrived. A
-// prompt that is not flushed before the program waits makes this fail.
-// Then the keys that end it at a terminal: Ctrl-D and Ctrl-C.
+// prompt that is not flushed before the program waits makes this fail, and
+// so does a program that holds back an answer until a newline or a full
+// buffer follows it. Then the keys that end it at a terminal: Ctrl-D and
+// Ctrl-C.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "transcript_text.h"
@@ -17,11 +20,31 @@ namespace {
 
 constexpr std::chrono::seconds kTimeout{5};
 
+struct Step {
+  std::string prompt;  // what must arrive before the answer is sent
+  std::string answer;
+};
+
+// Sends each answer of `steps` once its prompt has arrived, then expects
+// the farewell and status 0. The pipe stays open to the end: the program
+// must act on each answer as it is.
+void expectEachPromptBeforeItsAnswer(const std::vector<Step>& steps) {
+  ChildProcess things(THINGS_BINARY);
+  ASSERT_TRUE(things.started());
+  std::string transcript;
+  for (const Step& step : steps) {
+    transcript += step.prompt;
+    ASSERT_TRUE(things.readUntil(transcript, kTimeout))
+        << "waited for: " << step.prompt << "\nhad: " << things.output();
+    ASSERT_TRUE(things.send(step.answer));
+  }
+  EXPECT_TRUE(things.readToEnd(kTimeout));
+  EXPECT_EQ(things.output(), transcript + kFarewell);
+  EXPECT_EQ(things.wait(kTimeout), 0);
+}
+
 TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
-  struct Step {
-    std::string prompt;  // what must arrive before the answer is sent
-    std::string answer;
-  } const kSteps[] = {
+  expectEachPromptBeforeItsAnswer({
       {kStart, "1\n"},
       {"\n\nEnter a number: ", "42\n"},
       {"\n\nEnter a name: ", "pear\n"},
@@ -43,19 +66,26 @@ TEST(InteractiveTest, EveryPromptArrivesBeforeItsAnswerIsSent) {
            kMenu,
        "9\n"},
       {"\nSORRY, INVALID CHOICE. PLEASE TRY AGAIN" + kMenu, "4\n"},
-  };
-  ChildProcess things(THINGS_BINARY);
-  ASSERT_TRUE(things.started());
-  std::string transcript;
-  for (const Step& step : kSteps) {
-    transcript += step.prompt;
-    ASSERT_TRUE(things.readUntil(transcript, kTimeout))
-        << "waited for: " << step.prompt << "\nhad: " << things.output();
-    ASSERT_TRUE(things.send(step.answer));
-  }
-  EXPECT_TRUE(things.readToEnd(kTimeout));
-  EXPECT_EQ(things.output(), transcript + kFarewell);
-  EXPECT_EQ(things.wait(kTimeout), 0);
+  });
+}
+
+// An answer is complete at the white space after it: one that ends in a
+// space, with no newline yet, is answered at once.
+TEST(InteractiveTest, AnAnswerEndedByASpaceNeedsNoNewline) {
+  expectEachPromptBeforeItsAnswer({
+      {kStart, "1 "},
+      {"\n\nEnter a number: ", "42 "},
+      {"\n\nEnter a name: ", "pear "},
+      {kMenu, "2 "},
+      {"\nEnter the name of the thing you want displayed: ", "pear "},
+      {"\nFound it! \n\nThing's name is: pear...number is: 42" + kMenu, "3 "},
+      {"\n\nbefore sort things: \n"
+       "\n\nThing's name is: pear...number is: 42"
+       "\n\nafter sort things: \n"
+       "\n\nThing's name is: pear...number is: 42" +
+           kMenu,
+       "4 "},
+  });
 }
 
 TEST(InteractiveTest, EndOfInputSaysGoodbye) {

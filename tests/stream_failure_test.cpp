@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "text_file.h"
 #include "transcript_text.h"
 
 namespace {
@@ -62,38 +63,6 @@ TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
     expectQuietFailure(things);
   }
 }
-
-// A temporary file holding `text`, removed with the object.
-class TextFile {
- public:
-  explicit TextFile(const std::string& text) {
-    char path[] = "/tmp/things_input_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-      return;
-    }
-    const bool written = write(fd, text.data(), text.size()) ==
-                         static_cast<ssize_t>(text.size());
-    close(fd);
-    if (written) {
-      path_ = path;
-    } else {
-      unlink(path);
-    }
-  }
-  ~TextFile() {
-    if (!path_.empty()) {
-      unlink(path_.c_str());
-    }
-  }
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
 #if !defined(THINGS_READ_FAILURE_SHIM)
