@@ -108,8 +108,7 @@ bool chunkIsWhiteSpaceSse2(const char* first) {
     const __m128i beyondControl =
         _mm_subs_epu8(_mm_sub_epi8(bytes, tab), lastControl);
     const __m128i fromSpace = _mm_xor_si128(bytes, space);
-    distances =
-        _mm_or_si128(distances, _mm_min_epu8(beyondControl, fromSpace));
+    distances = _mm_or_si128(distances, _mm_min_epu8(beyondControl, fromSpace));
   }
   return allZero(distances);
 }
@@ -270,9 +269,9 @@ NumberScan scanNumber(const char* text, std::size_t size) {
 
 // "00" to "99", each number below 100 as its two digits.
 constexpr struct DigitPairs {
-  char text[200];
-  constexpr DigitPairs() : text() {
-    for (int i = 0; i < 100; ++i) {
+  char text[200] = {};
+  constexpr DigitPairs() {
+    for (std::size_t i = 0; i < 100; ++i) {
       text[2 * i] = static_cast<char>('0' + i / 10);
       text[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -306,7 +305,8 @@ void Console::writeNumber(std::int32_t value) {
       *next = static_cast<char>('0' + value);
       outNext_ = next + 1;
     } else {
-      std::memcpy(next, kDigitPairs.text + 2 * value, 2);
+      std::memcpy(next, kDigitPairs.text + 2 * static_cast<std::size_t>(value),
+                  2);
       outNext_ = next + 2;
     }
     return;
@@ -322,13 +322,15 @@ void Console::writeNumber(std::int32_t value) {
   char* first = inPlace ? next : text;
   char* digit = first + length;
   while (magnitude >= 100) {
-    const char* pair = kDigitPairs.text + 2 * (magnitude % 100);
+    const char* pair =
+        kDigitPairs.text + 2 * static_cast<std::size_t>(magnitude % 100);
     magnitude /= 100;
     *--digit = pair[1];
     *--digit = pair[0];
   }
   if (magnitude >= 10) {
-    const char* pair = kDigitPairs.text + 2 * magnitude;
+    const char* pair =
+        kDigitPairs.text + 2 * static_cast<std::size_t>(magnitude);
     *--digit = pair[1];
     *--digit = pair[0];
   } else {
@@ -643,9 +645,9 @@ InputBlock CFileInput::receive() {
 }
 
 void CFileInput::leaveUnconsumed(std::size_t count) {
-  // Only the characters of a number cut by the end of a block, and the one
-  // after them, can be left, so the count fits a long.
-  std::fseek(file_, -static_cast<long>(count), SEEK_CUR);
+  // Only characters gathered for a number can be left, so the count fits a
+  // long. An input that cannot seek, such as a pipe, stays as it is.
+  static_cast<void>(std::fseek(file_, -static_cast<long>(count), SEEK_CUR));
 }
 
 OutputRoom CFileOutput::passOn(char* end, bool flush) {

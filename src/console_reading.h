@@ -54,11 +54,11 @@ constexpr std::size_t kOutputBufferSize = 4096;
 // this many characters at a time.
 constexpr std::size_t kScanChunkSize = 128;
 
-enum class [[nodiscard]] ReadResult {
-  kOk,          // the value or word was stored
-  kNotANumber,  // the next token does not start with a number
-  kTooLong,     // the word did not fit its buffer
-  kEndOfInput,  // only white space, or nothing, was left in the input
+enum class [[nodiscard]] ReadResult{
+    kOk,          // the value or word was stored
+    kNotANumber,  // the next token does not start with a number
+    kTooLong,     // the word did not fit its buffer
+    kEndOfInput,  // only white space, or nothing, was left in the input
 };
 
 // Characters received, [first, last).
@@ -108,8 +108,8 @@ class OutputSink {
 
 // Whether each byte is white space.
 constexpr struct WhiteSpaceTable {
-  bool is[256];
-  constexpr WhiteSpaceTable() : is() {
+  bool is[256] = {};
+  constexpr WhiteSpaceTable() {
     for (int c = '\t'; c <= '\r'; ++c) {
       is[c] = true;
     }
@@ -182,7 +182,9 @@ class Console {
   static const bool kHasVectorScans;
   // For tests only: scans long runs with the portable loops when `on` is
   // false, as on targets without the vector form.
-  void useVectorScansForTesting(bool on) { vectorScans_ = on && kHasVectorScans; }
+  void useVectorScansForTesting(bool on) {
+    vectorScans_ = on && kHasVectorScans;
+  }
 
   // For tests only: how many characters of the input the readers have
   // consumed, or the console has dropped because the output failed.

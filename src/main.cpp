@@ -27,8 +27,8 @@ int main() {
 #ifdef THINGS_FILE_BUFFERS
   using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
   // A file buffer's areas hold one character less than its buffer.
-  static things::InPlaceInput<FileBuffer> input(
-      stdin, std::ios_base::in, things::kInputBlockSize + 1);
+  static things::InPlaceInput<FileBuffer> input(stdin, std::ios_base::in,
+                                                things::kInputBlockSize + 1);
   static things::InPlaceOutput<FileBuffer> output(
       stdout, std::ios_base::out, things::kOutputBufferSize + 1);
 #else

@@ -585,8 +585,7 @@ TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
       {"+00000000000002", "2"},
       {"0x000000000003f", "63"},
   };
-  for (std::size_t before = 1;
-       before < kMaxNumberLength; ++before) {
+  for (std::size_t before = 1; before < kMaxNumberLength; ++before) {
     SCOPED_TRACE("split " + std::to_string(before));
     // A block that starts with `before` characters carried over ends
     // kInputBlockSize - before characters after the last one.
@@ -832,12 +831,10 @@ TEST(ConsoleOutputTest, WritesATextLongerThanTheBufferWholeAndOnce) {
   while (numbered.size() < 3 * kOutputBufferSize + 5) {
     numbered += std::to_string(numbered.size()) + ",";
   }
-  for (const std::size_t pending :
-       {std::size_t{0}, std::size_t{1}, kOutputBufferSize - 1,
-        kOutputBufferSize}) {
+  for (const std::size_t pending : {std::size_t{0}, std::size_t{1},
+                                    kOutputBufferSize - 1, kOutputBufferSize}) {
     for (const std::size_t length :
-         {kOutputBufferSize + 1, 2 * kOutputBufferSize,
-          numbered.size()}) {
+         {kOutputBufferSize + 1, 2 * kOutputBufferSize, numbered.size()}) {
       SCOPED_TRACE(std::to_string(length) + " characters after " +
                    std::to_string(pending) + " pending");
       const std::string before(pending, '.');
@@ -888,13 +885,13 @@ class TestPutArea : public std::streambuf {
       written_.append(pbase(), pptr());
     }
     if (handOversLeft_ == 0 && failure_ == Failure::kLeavesNoRoom) {
-      setp(&storage_[0], &storage_[0]);
+      setp(storage_.data(), storage_.data());
       return traits_type::not_eof(c);
     }
     if (handOversLeft_ > 0) {
       --handOversLeft_;
     }
-    setp(&storage_[0], &storage_[0] + size_);
+    setp(storage_.data(), storage_.data() + size_);
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       written_ += traits_type::to_char_type(c);
     }
@@ -933,7 +930,8 @@ TEST(InPlaceOutputTest, ShortTextsPastTheAreaArriveWholeAndInOrder) {
     PutAreaConsole test(size);
     std::string expected;
     for (int i = 0; i < 40; ++i) {
-      const std::string text(static_cast<std::size_t>(i % 6), 'a' + i % 26);
+      const std::string text(static_cast<std::size_t>(i % 6),
+                             static_cast<char>('a' + i % 26));
       test.console.write(text.c_str());
       test.console.writeNumber(i * 37 - 500);
       test.console.writeShort("fig");
