@@ -70,7 +70,7 @@ test-clang:
 # Every test but those of the source tarball and the Debian package, which
 # would only build the tree again with Debian's own toolchain, built with
 # clang++ and LLVM's libc++ (GoogleTest too, from /usr/src/googletest): the
-# program reads through that library's plain std::cin. The program must
+# program reads and writes through the C streams. The program must
 # have been linked with libc++, not libstdc++.
 test-libcxx:
 	@$(call require,clang++,clang)
