@@ -546,7 +546,9 @@ ReadResult Console::takeWord(char* word, std::size_t size) {
 void Console::skipLine() {
   for (;;) {
     const void* newline =
-        std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_));
+        next_ == end_
+            ? nullptr
+            : std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_));
     if (newline != nullptr) {
       consumeTo(static_cast<const char*>(newline) + 1);
       return;

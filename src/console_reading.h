@@ -244,8 +244,11 @@ class Console {
   // Appends `size` characters to the pending output.
   void put(const char* text, std::size_t size) {
     if (size <= static_cast<std::size_t>(outEnd_ - outNext_)) {
-      std::memcpy(outNext_, text, size);
-      outNext_ += size;
+      // Before the first room there is none to copy into, not even nothing.
+      if (size != 0) {
+        std::memcpy(outNext_, text, size);
+        outNext_ += size;
+      }
     } else {
       putLong(text, size);
     }

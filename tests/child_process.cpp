@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,12 +54,22 @@ void addStandardStreams(posix_spawn_file_actions_t* actions,
   }
 }
 
-// This process's environment with `settings` added, ended by a null
-// pointer. The pointers stay valid while `settings` and environ do.
+// This process's environment with `settings` added, each in place of a
+// setting of the same name, ended by a null pointer. The pointers stay
+// valid while `settings` and environ do.
 std::vector<char*> environmentWith(const std::vector<std::string>& settings) {
   std::vector<char*> environment;
   for (char** setting = environ; *setting != nullptr; ++setting) {
-    environment.push_back(*setting);
+    const std::string_view inherited(*setting);
+    bool replaced = false;
+    for (const std::string& added : settings) {
+      const std::size_t nameEnd = added.find('=') + 1;
+      replaced = replaced || inherited.substr(0, nameEnd) ==
+                                 std::string_view(added).substr(0, nameEnd);
+    }
+    if (!replaced) {
+      environment.push_back(*setting);
+    }
   }
   for (const std::string& setting : settings) {
     environment.push_back(const_cast<char*>(setting.c_str()));
