@@ -228,17 +228,17 @@ struct NumberScan {
 // Scans the number at the start of text[0, size), at most
 // kMaxNumberLength characters, as if the text ended after them.
 NumberScan scanNumber(const char* text, std::size_t size) {
-  NumberScan scan;
+  NumberScan found;
   auto at = [&](std::size_t i) -> int {
     if (i < size) {
       return static_cast<unsigned char>(text[i]);
     }
-    scan.wantsMore = true;
+    found.wantsMore = true;
     return -1;
   };
-  std::size_t& length = scan.length;
+  std::size_t& length = found.length;
   const int sign = at(length);
-  scan.negative = sign == '-';
+  found.negative = sign == '-';
   if (sign == '+' || sign == '-') {
     ++length;
   }
@@ -251,7 +251,7 @@ NumberScan scanNumber(const char* text, std::size_t size) {
       ++length;
     } else {
       base = 8;
-      ++scan.digitCount;
+      ++found.digitCount;
     }
   }
   while (length < kMaxNumberLength) {
@@ -259,12 +259,12 @@ NumberScan scanNumber(const char* text, std::size_t size) {
     if (digit < 0) {
       break;
     }
-    scan.magnitude = scan.magnitude * static_cast<std::uint64_t>(base) +
+    found.magnitude = found.magnitude * static_cast<std::uint64_t>(base) +
                      static_cast<std::uint64_t>(digit);
-    ++scan.digitCount;
+    ++found.digitCount;
     ++length;
   }
-  return scan;
+  return found;
 }
 
 // "00" to "99", each number below 100 as its two digits.
