@@ -21,10 +21,10 @@
 #     (/usr/bin/time -v),
 #   - standard input read in blocks of 64 KiB, at least half a block per
 #     read on average,
-#   - exactly one write call for each flush the dialogue asks for: one
-#     before each read, one after each listing heading, one at the end
-#     (both counted with strace; where it cannot trace, the benchmark says
-#     so in one line and stops).
+#   - exactly one write call (write or writev) for each flush the dialogue
+#     asks for: one before each read, one after each listing heading, one at
+#     the end (both counted with strace; where it cannot trace, the
+#     benchmark says so in one line and stops).
 # Exits with status 1 if any target is missed.
 #
 # Usage: bench/run.sh [path/to/things]
@@ -161,13 +161,14 @@ peak_kib() {
 }
 
 # Prints "reads writes" for a run of the program on $1: its read calls on
-# standard input and write calls on standard output. The sizes of the
-# writes are kept in $work/sizes.
+# standard input and its write and writev calls on standard output, a
+# writev counting as one write. The sizes of the writes are kept in
+# $work/sizes.
 count_calls() {
-  strace -e trace=read,write -e signal=none -o "$work/strace.txt" \
+  strace -e trace=read,write,writev -e signal=none -o "$work/strace.txt" \
     "$things" <"$1" >/dev/null
-  sed -nE 's/^write\(1, .*= ([0-9]+)$/\1/p' "$work/strace.txt" >"$work/sizes"
-  awk '/^read\(0,/ { r++ } /^write\(1,/ { w++ } END { print r + 0, w + 0 }' \
+  sed -nE 's/^writev?\(1, .*= ([0-9]+)$/\1/p' "$work/strace.txt" >"$work/sizes"
+  awk '/^read\(0,/ { r++ } /^writev?\(1,/ { w++ } END { print r + 0, w + 0 }' \
     "$work/strace.txt"
 }
 
