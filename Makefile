@@ -118,11 +118,13 @@ lint:
 		{ grep -v '^[0-9]* warnings\? generated\.$$' || true; }
 	@echo "lint: format, tidy and shellcheck clean"
 
-# Times the optimised program on large inputs against cat and a floor, and
-# checks that its memory and system calls stay bounded; see bench/run.sh.
+# Counts the instructions of the optimised program on large inputs and a
+# long session, times it against cat and a floor, and checks that its
+# memory and system calls stay bounded; see bench/run.sh.
 bench:
 	@$(call require,strace,strace)
 	@$(call require,/usr/bin/time,time)
+	@$(call require,valgrind,valgrind)
 	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things
 

@@ -1,37 +1,80 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Benchmark of the optimised things program on large and long inputs, each
-# measured side by side with a floor in the same run, since absolute times
-# on a shared machine vary from run to run.
+# Benchmark of the optimised things program on large and long inputs. Its
+# targets lie in counts of instructions, which are the same on every
+# machine and in every run; times of the program beside a floor are kept as
+# coarser targets, since how long the same instructions take, even next to
+# a floor, depends on the processor (its caches, its branch prediction, the
+# cost of a system call).
 #
-#   - A 100 MB name, a 100 MB search word, 100 MB of spaces and 100 MB of
-#     mixed white space, each against `cat` reading the same input: at most
-#     2 times its CPU time.
-#   - A session of 100,000 menu commands, against bench/write_floor.cpp,
-#     which makes exactly the writes the program made, of the same sizes,
-#     and nothing else: at most 1.3 times its CPU time.
+# The inputs: a 100 MB name, a 100 MB search word, 100 MB of spaces,
+# 100 MB of mixed white space (" \t\r\n" over and over), and a session of
+# 100,000 menu commands that enters three things and then goes round a
+# cycle of displays, listings, refused choices and a refused fourth thing.
 #
-# CPU time is user plus system time, the least of several runs that
-# alternate with the floor's, so that a slow moment of a shared machine
-# meets both alike, and the least of each is what the machine gives at its
-# quietest. A ratio over its target is measured again, up to three times in
-# all, and the best measurement counts. Each input also has three targets
-# of its own:
+# Instructions, as valgrind's callgrind counts them (its total Ir), with
+# the count of start-up taken out:
+#   - per input byte, the name and the search word: at most 0.3 (aim 0.15);
+#     the spaces and the mixed white space: at most 0.6 (aim 0.4). Start-up
+#     is a run that only chooses 4, taken from the count before it is
+#     divided by the bytes; what is left does not depend on the size.
+#   - per menu command: at most 900 (aim 600). It is the difference between
+#     the session and one shorter by a whole number of cycles, about half,
+#     divided by the difference in commands, so that start-up and the end
+#     cancel out and every command of the cycle counts alike.
+# Under valgrind the program runs on a processor that valgrind makes up, of
+# a kind it chooses after the real one, and glibc picks its memcpy, strcmp and other string
+# functions for that processor. The counted runs set GLIBC_TUNABLES so that
+# glibc sees no feature those choices look at beyond the SSE2 of every
+# x86-64 processor, and picks the same functions everywhere:
+#   - ERMS: with it, memcpy copies blocks over a few KiB with `rep movsb`,
+#     which callgrind counts as one instruction per byte, about five times
+#     what the loop over SSE2 registers costs;
+#   - AVX2, AVX and AVX_Fast_Unaligned_Load (which -AVX2 leaves on): the
+#     32-byte versions, which valgrind offers only on a processor with AVX2;
+#   - SSSE3, SSE4_1 and SSE4_2: strcmp's SSE4.2 version and memcpy's SSSE3
+#     one, which glibc picks by the processor's model;
+#   - AVX512F and AVX512VL: the 64-byte and EVEX versions, should a
+#     valgrind ever offer AVX-512.
+# The list ends in a comma: glibc 2.36 reads on past the end of the last
+# name otherwise, into bytes that differ from run to run, and the count of
+# start-up with them.
+# Those runs also have no other environment (env -i), so that even the
+# totals are the same for everyone: the size of the environment changes
+# what start-up costs, and VALGRIND_OPTS or a ~/.valgrindrc could change
+# what valgrind does.
+#
+# CPU time, user plus system, beside a floor measured in the same run, since
+# absolute times on a shared machine vary from run to run:
+#   - each large input against `cat` reading it: at most 2 times (aim 1.3);
+#   - the session against bench/write_floor.cpp, which makes exactly the
+#     writes the program made, of the same sizes, and nothing else: at most
+#     1.5 times (aim 1.2).
+# Each is the least of several runs that alternate with the floor's, so
+# that a slow moment of a shared machine meets both alike, and the least of
+# each is what the machine gives at its quietest. A ratio over its target is
+# measured again, up to three times in all, and the best measurement counts.
+#
+# Each input also has three targets of its own:
 #   - peak resident memory within 1 MiB of a run that only chooses 4
 #     (/usr/bin/time -v),
 #   - standard input read in blocks of 64 KiB, at least half a block per
 #     read on average,
-#   - exactly one write call for each flush the dialogue asks for: one
-#     before each read, one after each listing heading, one at the end
-#     (both counted with strace; where it cannot trace, the benchmark says
-#     so in one line and stops).
-# Exits with status 1 if any target is missed.
+#   - exactly one write call (write or writev) for each flush the dialogue
+#     asks for: one before each read, one after each listing heading, one at
+#     the end (both counted with strace; where it cannot trace, the
+#     benchmark says so in one line and stops).
+# The table shows, for each input, the CPU milliseconds of the program and
+# of its floor and their ratio, the instructions of the whole run and per
+# byte or command, each figure beside its target and aim, then the peak
+# memory, the reads, the writes and the flushes. Exits with status 1 if any
+# target is missed; aims are only shown.
 #
 # Usage: bench/run.sh [path/to/things]
 # Without a path it builds the optimised program with `make build`.
 # BENCH_MB (default 100) sets the size of the large inputs in megabytes,
-# BENCH_COMMANDS (default 100000) the number of menu commands in the
-# session, BENCH_RUNS (default 11) how many runs of each are timed.
+# BENCH_COMMANDS (default 100000, at least 16) the number of menu commands
+# in the session, BENCH_RUNS (default 11) how many runs of each are timed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,15 +84,34 @@ runs=${BENCH_RUNS:-11}
 memory_slack_kib=1024
 # Fewer bytes than this per read on average is not reading whole blocks.
 min_bytes_per_read=32768
+# Targets and aims: CPU time against the floor ...
 cat_ratio_target=2
-floor_ratio_target=1.3
+cat_ratio_aim=1.3
+floor_ratio_target=1.5
+floor_ratio_aim=1.2
+# ... instructions per byte of a name or a search word, per byte of white
+# space, and per menu command.
+word_byte_target=0.3
+word_byte_aim=0.15
+space_byte_target=0.6
+space_byte_aim=0.4
+command_target=900
+command_aim=600
+# What glibc may use in the counted runs: SSE2 alone (see above; the last
+# comma is needed).
+count_tunables=glibc.cpu.hwcaps=-AVX_Fast_Unaligned_Load,-AVX2,-AVX,-ERMS,-SSSE3,-SSE4_1,-SSE4_2,-AVX512F,-AVX512VL,
 
-for tool in /usr/bin/time strace; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "bench: $tool is needed (Debian packages time and strace)" >&2
+# Each tool needed, with the Debian package that has it.
+for needed in /usr/bin/time:time strace:strace valgrind:valgrind; do
+  if ! command -v "${needed%%:*}" >/dev/null; then
+    echo "bench: ${needed%%:*} is needed (Debian package ${needed#*:})" >&2
     exit 2
   fi
 done
+if ((commands < 16)); then
+  echo "bench: BENCH_COMMANDS must be at least 16" >&2
+  exit 2
+fi
 
 if [[ $# -ge 1 ]]; then
   things=$1
@@ -75,6 +137,11 @@ trap 'rm -rf "$work"' EXIT
 # The session's floor makes the writes strace saw the program make.
 if ! strace -o /dev/null true 2>/dev/null; then
   echo "bench: strace cannot trace here (is ptrace allowed?); nothing measured" >&2
+  exit 2
+fi
+if ! valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=/dev/null \
+  true 2>/dev/null; then
+  echo "bench: valgrind cannot run here; nothing measured" >&2
   exit 2
 fi
 
@@ -105,10 +172,12 @@ flushes[white_space]=2  # the choice, the end
 { yes $' \t\r' || true; } | head -c "$((size_mb * 1024 * 1024))" >"$work/mixed_space"
 flushes[mixed_space]=2  # the choice, the end
 
-# The session: three things entered, then a cycle of displays, listings,
-# refused choices and a refused fourth thing, then 4. The awk script counts
-# the flushes each command asks for as it writes it.
-flushes[session]=$(awk -v commands="$commands" -v out="$work/session" '
+# Writes a session of $1 menu commands to the file $2: three things
+# entered, then a cycle of displays, listings, refused choices and a refused
+# fourth thing, then 4. Prints the flushes it asks for, which the awk script
+# counts for each command as it writes it.
+write_session() {
+  awk -v commands="$1" -v out="$2" '
   BEGIN {
     n = 0
     split("fig pear apple", names, " ")
@@ -123,7 +192,13 @@ flushes[session]=$(awk -v commands="$commands" -v out="$work/session" '
     }
     print "4" > out; f += 2
     print f
-  }')
+  }'
+}
+flushes[session]=$(write_session "$commands" "$work/session")
+# The session shorter by whole cycles of 8, about half as long.
+cycles=$((commands / 16))
+short_commands=$((commands - 8 * cycles))
+write_session "$short_commands" "$work/short_session" >/dev/null
 
 # Prints the CPU seconds, user and system, of one run of a command with
 # standard input from $1 and standard output to /dev/null, to the
@@ -154,6 +229,19 @@ cpu_side_by_side() {
   echo "$best_things $best_floor"
 }
 
+# Prints the instructions callgrind counts in a run of the program on $1,
+# with glibc's choice of functions pinned and no other environment (see
+# above).
+instructions() {
+  env -i GLIBC_TUNABLES="$count_tunables" "$(command -v valgrind)" \
+    --tool=callgrind --callgrind-out-file=/dev/null \
+    --log-file="$work/callgrind.txt" "$things" <"$1" >/dev/null
+  if ! sed -nE 's/^==[0-9]+== Collected : ([0-9]+)$/\1/p' "$work/callgrind.txt" | grep .; then
+    echo "bench: callgrind counted nothing on $1" >&2
+    exit 2
+  fi
+}
+
 # Prints the peak resident memory in KiB of a run of the program on $1.
 peak_kib() {
   /usr/bin/time -v "$things" <"$1" >/dev/null 2>"$work/time.txt"
@@ -161,40 +249,64 @@ peak_kib() {
 }
 
 # Prints "reads writes" for a run of the program on $1: its read calls on
-# standard input and write calls on standard output. The sizes of the
-# writes are kept in $work/sizes.
+# standard input and its write and writev calls on standard output, a
+# writev counting as one write. The sizes of the writes are kept in
+# $work/sizes.
 count_calls() {
-  strace -e trace=read,write -e signal=none -o "$work/strace.txt" \
+  strace -e trace=read,write,writev -e signal=none -o "$work/strace.txt" \
     "$things" <"$1" >/dev/null
-  sed -nE 's/^write\(1, .*= ([0-9]+)$/\1/p' "$work/strace.txt" >"$work/sizes"
-  awk '/^read\(0,/ { r++ } /^write\(1,/ { w++ } END { print r + 0, w + 0 }' \
+  sed -nE 's/^writev?\(1, .*= ([0-9]+)$/\1/p' "$work/strace.txt" >"$work/sizes"
+  awk '/^read\(0,/ { r++ } /^writev?\(1,/ { w++ } END { print r + 0, w + 0 }' \
     "$work/strace.txt"
 }
 
 base_kib=$(peak_kib "$work/quit")
+start_instructions=$(instructions "$work/quit")
+quit_bytes=$(stat -c %s "$work/quit")
 
-printf '%-12s %12s %9s %12s %9s %6s %7s %10s %8s %8s %8s\n' \
-  input size cpu_s floor floor_s ratio target peak_kib reads writes flushes
+# Prints one line of the table.
+row() {
+  printf '%-12s %12s %8s %-11s %8s %6s %4s %4s %12s %10s %5s %5s %8s %6s %6s %7s\n' "$@"
+}
+
+row input size ms floor floor_ms ratio max aim \
+  instructions per max aim peak_kib reads writes flushes
 failed=0
 for input in quit long_name long_search white_space mixed_space session; do
   file=$work/$input
   bytes=$(stat -c %s "$file")
   read -r reads writes < <(count_calls "$file")
-  if [[ $input == session ]]; then
-    size="$commands cmds"
-    floor=write_floor
-    floor_command=("$work/write_floor" "$work/sizes")
-    target=$floor_ratio_target
-  else
-    if ((bytes < 1024 * 1024)); then
-      size="$bytes B"
-    else
-      size="$((bytes / 1024 / 1024)) MB"
-    fi
-    floor="cat"
-    floor_command=(cat)
-    target=$cat_ratio_target
-  fi
+  count=$(instructions "$file")
+  case $input in
+    session)
+      size="$commands cmds"
+      floor=write_floor
+      floor_command=("$work/write_floor" "$work/sizes")
+      target=$floor_ratio_target aim=$floor_ratio_aim
+      short_count=$(instructions "$work/short_session")
+      per=$(awk -v a="$count" -v b="$short_count" -v n="$((commands - short_commands))" \
+        'BEGIN { printf "%.0f", (a - b) / n }')
+      unit=command shown=/cmd per_target=$command_target per_aim=$command_aim
+      ;;
+    *)
+      if ((bytes < 1024 * 1024)); then
+        size="$bytes B"
+      else
+        size="$((bytes / 1024 / 1024)) MB"
+      fi
+      floor="cat"
+      floor_command=(cat)
+      target=$cat_ratio_target aim=$cat_ratio_aim
+      per=$(awk -v a="$count" -v b="$start_instructions" \
+        -v n="$((bytes - quit_bytes))" 'BEGIN { printf "%.3f", n ? (a - b) / n : 0 }')
+      unit=byte shown=/B
+      if [[ $input == long_* ]]; then
+        per_target=$word_byte_target per_aim=$word_byte_aim
+      else
+        per_target=$space_byte_target per_aim=$space_byte_aim
+      fi
+      ;;
+  esac
   ratio=
   for ((attempt = 0; attempt < 3; attempt++)); do
     read -r t f < <(cpu_side_by_side "$file" "${floor_command[@]}")
@@ -209,13 +321,24 @@ for input in quit long_name long_search white_space mixed_space session; do
     fi
   done
   peak=$(peak_kib "$file")
-  printf '%-12s %12s %9s %12s %9s %6s %7s %10s %8s %8s %8s\n' \
-    "$input" "$size" "$cpu" "$floor" "$floor_cpu" "$ratio" "<=$target" \
-    "$peak" "$reads" "$writes" "${flushes[$input]}"
+  # The run that only chooses 4 is start-up itself, with no target of time
+  # or instructions.
+  if [[ $input == quit ]]; then
+    target=- aim=- per=- shown='' per_target=- per_aim=-
+  fi
+  row "$input" "$size" "$(awk -v t="$cpu" 'BEGIN { printf "%.1f", t * 1000 }')" \
+    "$floor" "$(awk -v t="$floor_cpu" 'BEGIN { printf "%.1f", t * 1000 }')" \
+    "$ratio" "$target" "$aim" "$count" "$per$shown" \
+    "$per_target" "$per_aim" "$peak" "$reads" "$writes" "${flushes[$input]}"
 
   if [[ $input != quit ]] &&
     awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r > t) }'; then
     echo "  MISSED: $ratio times the CPU time of $floor, over $target"
+    failed=1
+  fi
+  if [[ $input != quit ]] &&
+    awk -v n="$per" -v t="$per_target" 'BEGIN { exit !(n > t) }'; then
+    echo "  MISSED: $per instructions per $unit, over $per_target"
     failed=1
   fi
   if ((peak > base_kib + memory_slack_kib)); then
