@@ -260,7 +260,7 @@ NumberScan scanNumber(const char* text, std::size_t size) {
       break;
     }
     found.magnitude = found.magnitude * static_cast<std::uint64_t>(base) +
-                     static_cast<std::uint64_t>(digit);
+                      static_cast<std::uint64_t>(digit);
     ++found.digitCount;
     ++length;
   }
@@ -295,22 +295,10 @@ const bool Console::kHasVectorScans = true;
 const bool Console::kHasVectorScans = false;
 #endif
 
-void Console::writeNumber(std::int32_t value) {
+void Console::writeAnyNumber(std::int32_t value) {
   // The pointers are kept in locals, as in writeShort().
   char* const next = outNext_;
   const auto room = static_cast<std::size_t>(outEnd_ - next);
-  if (value >= 0 && value < 100 && room >= 2) {
-    // Most numbers are small.
-    if (value < 10) {
-      *next = static_cast<char>('0' + value);
-      outNext_ = next + 1;
-    } else {
-      std::memcpy(next, kDigitPairs.text + 2 * static_cast<std::size_t>(value),
-                  2);
-      outNext_ = next + 2;
-    }
-    return;
-  }
   // On the magnitude as an unsigned number, INT32_MIN needs no special case.
   std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
                                       : static_cast<std::uint32_t>(value);

@@ -154,7 +154,20 @@ class Console {
     }
   }
   // Writes value in plain decimal, with a leading "-" when negative.
-  void writeNumber(std::int32_t value);
+  // Inline for the small numbers most are, which need no call.
+  void writeNumber(std::int32_t value) {
+    constexpr std::int32_t kSmall = 100;
+    if (value >= 0 && value < kSmall && outEnd_ - outNext_ >= 2) {
+      char* next = outNext_;
+      if (value >= 10) {
+        *next++ = static_cast<char>('0' + value / 10);
+      }
+      *next++ = static_cast<char>('0' + value % 10);
+      outNext_ = next;
+      return;
+    }
+    writeAnyNumber(value);
+  }
   // Writes a newline and flushes.
   void endLine();
   // Hands the pending output on and flushes it.
@@ -240,6 +253,9 @@ class Console {
     assert(position >= next_ && position <= end_);
     next_ = position;
   }
+
+  // writeNumber() for any value.
+  void writeAnyNumber(std::int32_t value);
 
   // Appends `size` characters to the pending output.
   void put(const char* text, std::size_t size) {
