@@ -154,7 +154,7 @@ TEST(InterruptedCallTest, InterruptedReadsAndWritesAreMadeAgain) {
     streams.output = ChildOutput::kFile;
     streams.outputPath = outputPath;
     // A sanitized program cannot look for leaks while it is traced.
-    streams.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    streams.environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     ChildProcess things(
         std::vector<std::string>{
             strace, "-f", "-o", trace.path(), "-P", inputPath, "-P", outputPath,
