@@ -248,6 +248,11 @@ TEST(ReadNumberTest, FollowsTheNumberRules) {
       // The ends of the 32-bit range, and one past them, in every base.
       {"2147483647", kMax, ""},
       {"2147483648", kMax, ""},
+      // Followed by a separator, as most answers are.
+      {"999999999 ", "999999999", " "},
+      {"2147483647\n", kMax, "\n"},
+      {"2147483648\n", kMax, "\n"},
+      {"4294967296\n", kMax, "\n"},
       {"-2147483648", kMin, ""},
       {"-2147483649", kMin, ""},
       {"0x7fffffff", kMax, ""},
@@ -491,15 +496,22 @@ TEST(WriteNumberTest, WritesPlainDecimal) {
   const std::pair<std::int32_t, const char*> kCases[] = {
       {0, "0"},
       {7, "7"},
+      {9, "9"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
       {-5, "-5"},
       {1000000, "1000000"},
       {INT32_MAX, "2147483647"},
       {INT32_MIN, "-2147483648"},
   };
   for (const auto& [value, text] : kCases) {
+    // First with no room yet, then with room left after other text.
     TestConsole test("");
     test.console.writeNumber(value);
-    EXPECT_EQ(test.output(), text);
+    test.console.write(" = ");
+    test.console.writeNumber(value);
+    EXPECT_EQ(test.output(), std::string(text) + " = " + text);
   }
 }
 
