@@ -365,11 +365,13 @@ void Console::stopAfterOutputFailure() {
 }
 
 void Console::leaveUnconsumedInput() {
-  if (readingStopped_) {
-    // At the end of the input, after a read error or after the output
-    // failed there is nothing to leave.
+  // After a read error or a failed output there is nothing to leave. At
+  // the end of the input there may be: what a number scan took and did
+  // not use.
+  if (inputLeft_ || outputFailed_ || input_.failed()) {
     return;
   }
+  inputLeft_ = true;
   readingStopped_ = true;
   input_.leaveUnconsumed(unconsumedSize());
 }

@@ -186,8 +186,8 @@ class Console {
   bool outputFailed() const { return outputFailed_; }
 
   // Ends the console's use of its input: a seekable input is left just
-  // past the last character the readers consumed. Nothing is left there
-  // after the output failed.
+  // past the last character the readers consumed, also when they found
+  // its end. Nothing is left after a read error or a failed output.
   void leaveUnconsumedInput();
 
   // True where the scans of long runs have a vector form, which the console
@@ -308,6 +308,8 @@ class Console {
   bool readingStopped_ = false;
   bool inputEnded_ = false;
   bool outputFailed_ = false;
+  // leaveUnconsumedInput() has been called.
+  bool inputLeft_ = false;
   bool vectorScans_ = kHasVectorScans;
 
   char carry_[kMaxNumberLength];

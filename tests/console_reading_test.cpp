@@ -1016,24 +1016,46 @@ TEST(InPlaceOutputTest, AFailedHandOverStopsTheConsole) {
   }
 }
 
+// A console on a seekable input, read either way, and where it leaves it.
+class SeekableConsole {
+ public:
+  SeekableConsole(const std::string& input, Reading reading)
+      : whole_(input),
+        inPlace_(input),
+        in_(reading == Reading::kCopied
+                ? &whole_
+                : static_cast<std::streambuf*>(&inPlace_)),
+        console(reading == Reading::kCopied
+                    ? static_cast<InputSource&>(copied_)
+                    : static_cast<InputSource&>(inPlace_),
+                output_) {}
+
+  // Where the console left its input when it was done with it.
+  std::streampos left() {
+    console.leaveUnconsumedInput();
+    in_.clear();
+    return in_.tellg();
+  }
+
+ private:
+  std::stringbuf whole_;
+  InPlaceInput<std::stringbuf> inPlace_;
+  std::istream in_;
+  StreamInput copied_{in_};
+  std::ostringstream out_;
+  StreamOutput output_{out_};
+
+ public:
+  Console console;
+};
+
 TEST(UnconsumedInputTest, IsLeftJustPastTheLastCharacterConsumed) {
   // Once the console is done with it, a seekable input is positioned just
   // past what its readers consumed, whichever way it was read.
-  const std::string input = "1 42 pear\n2 fig 3 4 1 7 plum\n";
   for (const Reading reading : kBothReadings) {
     SCOPED_TRACE(nameOf(reading));
-    std::stringbuf whole(input);
-    InPlaceInput<std::stringbuf> inPlace(input);
-    std::istream in(reading == Reading::kCopied
-                        ? &whole
-                        : static_cast<std::streambuf*>(&inPlace));
-    StreamInput copied(in);
-    std::ostringstream out;
-    StreamOutput output(out);
-    Console console(reading == Reading::kCopied
-                        ? static_cast<InputSource&>(copied)
-                        : static_cast<InputSource&>(inPlace),
-                    output);
+    SeekableConsole test("1 42 pear\n2 fig 3 4 1 7 plum\n", reading);
+    Console& console = test.console;
     std::int32_t value = 0;
     char word[kWordSize];
     ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
@@ -1043,10 +1065,20 @@ TEST(UnconsumedInputTest, IsLeftJustPastTheLastCharacterConsumed) {
     ASSERT_EQ(readNumber(console, value), ReadResult::kNotANumber);
     ASSERT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
     ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
-    console.leaveUnconsumedInput();
-    in.clear();
-    EXPECT_EQ(in.tellg(), std::streampos(17));
     EXPECT_EQ(console.inputConsumedForTesting(), 17U);
+    EXPECT_EQ(test.left(), std::streampos(17));
+  }
+}
+
+TEST(UnconsumedInputTest, WhatAScanTookAtTheEndIsLeftToo) {
+  // The scan of "-" finds the end of the input; the "-" stays unconsumed.
+  for (const Reading reading : kBothReadings) {
+    SCOPED_TRACE(nameOf(reading));
+    SeekableConsole test("1 -", reading);
+    std::int32_t value = 0;
+    ASSERT_EQ(readNumber(test.console, value), ReadResult::kOk);
+    ASSERT_EQ(readNumber(test.console, value), ReadResult::kNotANumber);
+    EXPECT_EQ(test.left(), std::streampos(2));
   }
 }
 
