@@ -23,8 +23,8 @@
 #     divided by the difference in commands, so that start-up and the end
 #     cancel out and every command of the cycle counts alike.
 # Under valgrind the program runs on a processor that valgrind makes up, of
-# a kind it chooses after the real one, and glibc picks its memcpy, strcmp and other string
-# functions for that processor. The counted runs set GLIBC_TUNABLES so that
+# a kind it chooses after the real one, and glibc picks its memcpy, strcmp
+# and other string functions for that processor. The counted runs set GLIBC_TUNABLES so that
 # glibc sees no feature those choices look at beyond the SSE2 of every
 # x86-64 processor, and picks the same functions everywhere:
 #   - ERMS: with it, memcpy copies blocks over a few KiB with `rep movsb`,
