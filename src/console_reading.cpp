@@ -296,7 +296,9 @@ const bool Console::kHasVectorScans = false;
 #endif
 
 void Console::writeAnyNumber(std::int32_t value) {
-  // The pointers are kept in locals, as in writeShort().
+  // The pointers are kept in locals: a character stored could be one of
+  // the console's own, for all the compiler knows, which would make it
+  // load them again after every store.
   char* const next = outNext_;
   const auto room = static_cast<std::size_t>(outEnd_ - next);
   // On the magnitude as an unsigned number, INT32_MIN needs no special case.

@@ -137,20 +137,21 @@ class Console {
   // Writes a terminated text. Inline, so that the length of a literal is
   // known when compiled.
   void write(const char* text) { put(text, std::strlen(text)); }
-  // Writes a short terminated text, such as a name, a character at a time,
-  // which is quicker for a few characters than measuring and copying them.
-  void writeShort(const char* text) {
-    // In locals: a character stored could be one of the console's own,
-    // for all the compiler knows, which would make it load the pointers
-    // again for every character.
-    char* next = outNext_;
-    char* const end = outEnd_;
-    for (; *text != '\0' && next != end; ++text) {
-      *next++ = *text;
+  // Writes the terminated text held in the array `text`, such as a name.
+  // When there is room for the whole array it is copied at once, which is
+  // quicker for a short text than a copy that looks for the end first, and
+  // only the characters before the terminator count as written.
+  template <std::size_t N>
+  void writeHeld(const char (&text)[N]) {
+    std::size_t length = 0;
+    while (length < N - 1 && text[length] != '\0') {
+      ++length;
     }
-    outNext_ = next;
-    if (*text != '\0') {
-      write(text);
+    if (static_cast<std::size_t>(outEnd_ - outNext_) >= N) {
+      std::memcpy(outNext_, text, N);
+      outNext_ += length;
+    } else {
+      put(text, length);
     }
   }
   // Writes value in plain decimal, with a leading "-" when negative.

@@ -117,7 +117,7 @@ void displaySelectedThing(Console& console, const Thing things[],
     }
   }
   console.write("\nCould not find the thing called ");
-  console.writeShort(word);
+  console.writeHeld(word);
 }
 
 void listAndSortThings(Console& console, Thing things[], int thingCount) {

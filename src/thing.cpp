@@ -46,7 +46,7 @@ void Thing::enterData(Console& console) {
 
 void Thing::display(Console& console) const {
   console.write("\n\nThing's name is: ");
-  console.writeShort(name);
+  console.writeHeld(name);
   console.write("...number is: ");
   console.writeNumber(number);
 }

@@ -946,13 +946,30 @@ TEST(InPlaceOutputTest, ShortTextsPastTheAreaArriveWholeAndInOrder) {
                              static_cast<char>('a' + i % 26));
       test.console.write(text.c_str());
       test.console.writeNumber(i * 37 - 500);
-      test.console.writeShort("fig");
+      test.console.writeHeld("fig");
       expected += text + std::to_string(i * 37 - 500) + "fig";
     }
     test.console.flush();
     EXPECT_EQ(test.output.written(), expected);
     EXPECT_TRUE(test.output.guardIntact()) << "written past the area";
     EXPECT_FALSE(test.console.outputFailed());
+  }
+}
+
+TEST(InPlaceOutputTest, AHeldTextEndsAtItsTerminator) {
+  // What the array holds after the terminator, as a name buffer may after
+  // a longer word, is never written, with room for the whole array or not.
+  const char held[20] = "fig\0leftovers";
+  for (const std::size_t size : {std::size_t{2}, std::size_t{64}}) {
+    SCOPED_TRACE("area of " + std::to_string(size));
+    PutAreaConsole test(size);
+    test.console.write("a ");
+    test.console.writeHeld(held);
+    test.console.write("!");
+    test.console.writeHeld(held);
+    test.console.flush();
+    EXPECT_EQ(test.output.written(), "a fig!fig");
+    EXPECT_TRUE(test.output.guardIntact());
   }
 }
 
