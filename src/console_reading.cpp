@@ -72,7 +72,7 @@ bool chunkIsWhiteSpace(const char* first) {
 #ifdef THINGS_SSE2_SCANS
 // The same tests with SSE2, which every x86-64 processor has, on an aligned
 // chunk: each 16 bytes are loaded once, and tested with one instruction for
-// a word and with five for white space.
+// a word and with four for white space.
 constexpr int kVectorsPerChunk = static_cast<int>(kChunkSize / 16);
 
 const __m128i* vectorsOf(const char* chunk) {
@@ -97,20 +97,26 @@ bool chunkMayHoldWhiteSpaceSse2(const char* first) {
 }
 
 bool chunkIsWhiteSpaceSse2(const char* first) {
+  // Every byte is white space when none lies below '\t', none above ' ',
+  // and none from the one after '\r' to the one before ' '. Each is tested
+  // on the chunk's least or greatest byte, the last after subtracting the
+  // gap's start, which moves the gap to the bottom.
   const __m128i* vectors = vectorsOf(first);
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i lastControl = _mm_set1_epi8('\r' - '\t');
-  const __m128i space = _mm_set1_epi8(' ');
-  __m128i distances = _mm_setzero_si128();
-  for (int i = 0; i < kVectorsPerChunk; ++i) {
-    // distanceFromWhiteSpace() for 16 bytes at once.
+  const __m128i gapStart = _mm_set1_epi8('\r' + 1);
+  __m128i least = _mm_load_si128(vectors);
+  __m128i greatest = least;
+  __m128i leastFromGap = _mm_sub_epi8(least, gapStart);
+  for (int i = 1; i < kVectorsPerChunk; ++i) {
     const __m128i bytes = _mm_load_si128(vectors + i);
-    const __m128i beyondControl =
-        _mm_subs_epu8(_mm_sub_epi8(bytes, tab), lastControl);
-    const __m128i fromSpace = _mm_xor_si128(bytes, space);
-    distances = _mm_or_si128(distances, _mm_min_epu8(beyondControl, fromSpace));
+    least = _mm_min_epu8(least, bytes);
+    greatest = _mm_max_epu8(greatest, bytes);
+    leastFromGap = _mm_min_epu8(leastFromGap, _mm_sub_epi8(bytes, gapStart));
   }
-  return allZero(distances);
+  const __m128i below = _mm_subs_epu8(_mm_set1_epi8('\t'), least);
+  const __m128i above = _mm_subs_epu8(greatest, _mm_set1_epi8(' '));
+  const __m128i inGap =
+      _mm_subs_epu8(_mm_set1_epi8(' ' - ('\r' + 1)), leastFromGap);
+  return allZero(_mm_or_si128(_mm_or_si128(below, above), inGap));
 }
 #endif
 

@@ -52,7 +52,7 @@ constexpr std::size_t kInputBlockSize = std::size_t{64} * 1024;
 constexpr std::size_t kOutputBufferSize = 4096;
 // Words and runs of white space longer than a few characters are scanned
 // this many characters at a time.
-constexpr std::size_t kScanChunkSize = 128;
+constexpr std::size_t kScanChunkSize = 256;
 
 enum class [[nodiscard]] ReadResult{
     kOk,          // the value or word was stored

@@ -417,15 +417,14 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
   // After the first few characters, the scans test a chunk at a time. So
   // words and runs of white space of every length to past two chunks must
   // end at every place in a chunk, at each of the six white space
-  // characters, and the character that ends one must be the only
-  // one of its kind in its chunk, or a chunk test that missed it would go
-  // unnoticed. First come words of 1 to kLongest letters, each followed by the
-  // white space character and the next word; then runs of 1 to kLongest
-  // spaces
-  // ended by the character, each followed by a one-character number or
-  // word and the next run. Those characters take turns; they are the bytes
-  // nearest to white space, which a chunk test that was a bit off would
-  // take for it.
+  // characters, and the character that ends one must be the only one of
+  // its kind in its chunk, or a chunk test that missed it would go
+  // unnoticed. First come words of 1 to kLongest letters, each followed by
+  // the white space character and the next word; then runs of 1 to
+  // kLongest of the white space character, each followed by a
+  // one-character number or word and the next run. Those characters take
+  // turns; they are the bytes nearest to white space, which a chunk test
+  // that was a bit off would take for it.
   constexpr std::size_t kLongest = 2 * kScanChunkSize + 88;
   constexpr char kAfterRuns[] = "7x\x01\x08\x0e\x1f!\x7f\x80\x89\x8d\xa0\xff";
   for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
@@ -441,7 +440,7 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
       input += space;
     }
     for (std::size_t length = 1; length <= kLongest; ++length) {
-      input += std::string(length - 1, ' ') + space;
+      input += std::string(length, space);
       const std::size_t kind = length % (sizeof(kAfterRuns) - 1);
       add(kind == 0, std::string(1, kAfterRuns[kind]));
     }
