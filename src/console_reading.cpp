@@ -24,20 +24,6 @@ namespace things {
 
 namespace {
 
-// 0 for a white space character, more for any other: the lesser of how far
-// it lies beyond the tab to carriage return and how it differs from ' '.
-// There is no branch, so that the chunk test below, which folds it
-// together for a whole chunk, has none either.
-constexpr unsigned char distanceFromWhiteSpace(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  const auto fromTab = static_cast<unsigned char>(byte - '\t');
-  constexpr unsigned char kLastControl = '\r' - '\t';
-  const auto beyondControl = static_cast<unsigned char>(
-      fromTab > kLastControl ? fromTab - kLastControl : 0);
-  const auto fromSpace = static_cast<unsigned char>(byte ^ ' ');
-  return beyondControl < fromSpace ? beyondControl : fromSpace;
-}
-
 // Long runs are passed over a chunk at a time, with one test for the whole
 // chunk, which has no branch inside.
 constexpr auto kChunkSize = static_cast<std::ptrdiff_t>(kScanChunkSize);
@@ -60,19 +46,31 @@ bool chunkMayHoldWhiteSpace(const char* first) {
   return least <= ' ';
 }
 
-// True when every character of the chunk at `first` is white space.
+// True when every character of the chunk at `first` is white space: when
+// no byte lies below '\t', none above ' ', and none from the one after '\r'
+// to the one before ' '. Each is tested on the chunk's least or greatest
+// byte, the last after subtracting the gap's start, which moves the gap to
+// the bottom. There is no branch inside.
+constexpr unsigned char kGapStart = '\r' + 1;
+constexpr unsigned char kGapSize = ' ' - kGapStart;
 bool chunkIsWhiteSpace(const char* first) {
-  unsigned char distances = 0;
+  unsigned char least = 0xff;
+  unsigned char greatest = 0;
+  unsigned char leastFromGap = 0xff;
   for (std::ptrdiff_t i = 0; i < kChunkSize; ++i) {
-    distances |= distanceFromWhiteSpace(first[i]);
+    const auto byte = static_cast<unsigned char>(first[i]);
+    const auto fromGap = static_cast<unsigned char>(byte - kGapStart);
+    least = byte < least ? byte : least;
+    greatest = byte > greatest ? byte : greatest;
+    leastFromGap = fromGap < leastFromGap ? fromGap : leastFromGap;
   }
-  return distances == 0;
+  return least >= '\t' && greatest <= ' ' && leastFromGap >= kGapSize;
 }
 
 #ifdef THINGS_SSE2_SCANS
-// The same tests with SSE2, which every x86-64 processor has, on an aligned
-// chunk: each 16 bytes are loaded once, and tested with one instruction for
-// a word and with four for white space.
+// The same tests with SSE2, which every x86-64 processor has, 16 bytes at
+// a time on an aligned chunk: each 16 bytes are loaded once, and tested
+// with one instruction for a word and with four for white space.
 constexpr int kVectorsPerChunk = static_cast<int>(kChunkSize / 16);
 
 const __m128i* vectorsOf(const char* chunk) {
@@ -97,12 +95,8 @@ bool chunkMayHoldWhiteSpaceSse2(const char* first) {
 }
 
 bool chunkIsWhiteSpaceSse2(const char* first) {
-  // Every byte is white space when none lies below '\t', none above ' ',
-  // and none from the one after '\r' to the one before ' '. Each is tested
-  // on the chunk's least or greatest byte, the last after subtracting the
-  // gap's start, which moves the gap to the bottom.
   const __m128i* vectors = vectorsOf(first);
-  const __m128i gapStart = _mm_set1_epi8('\r' + 1);
+  const __m128i gapStart = _mm_set1_epi8(static_cast<char>(kGapStart));
   __m128i least = _mm_load_si128(vectors);
   __m128i greatest = least;
   __m128i leastFromGap = _mm_sub_epi8(least, gapStart);
@@ -115,7 +109,7 @@ bool chunkIsWhiteSpaceSse2(const char* first) {
   const __m128i below = _mm_subs_epu8(_mm_set1_epi8('\t'), least);
   const __m128i above = _mm_subs_epu8(greatest, _mm_set1_epi8(' '));
   const __m128i inGap =
-      _mm_subs_epu8(_mm_set1_epi8(' ' - ('\r' + 1)), leastFromGap);
+      _mm_subs_epu8(_mm_set1_epi8(static_cast<char>(kGapSize)), leastFromGap);
   return allZero(_mm_or_si128(_mm_or_si128(below, above), inGap));
 }
 #endif
@@ -601,11 +595,7 @@ InputBlock StreamInput::receive() {
 }
 
 void StreamInput::leaveUnconsumed(std::size_t count) {
-  in_.clear();
-  const std::istream::pos_type end = in_.tellg();
-  if (end != std::istream::pos_type(-1)) {
-    in_.seekg(end - static_cast<std::istream::off_type>(count));
-  }
+  internal::seekBack(in_, count);
 }
 
 StreamOutput::StreamOutput(std::ostream& out) : out_(out) {

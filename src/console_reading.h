@@ -376,6 +376,16 @@ class StreamOutput final : public OutputSink {
 };
 
 namespace internal {
+// Moves a seekable stream `count` characters back from where it is, whatever
+// state it was left in; a stream that cannot seek stays as it is.
+inline void seekBack(std::istream& in, std::size_t count) {
+  in.clear();
+  const std::istream::pos_type end = in.tellg();
+  if (end != std::istream::pos_type(-1)) {
+    in.seekg(end - static_cast<std::istream::off_type>(count));
+  }
+}
+
 // The streams of a StreamConsole, constructed before its console.
 struct StreamPorts {
   StreamPorts(std::istream& in, std::ostream& out) : input(in), output(out) {}
@@ -426,11 +436,7 @@ class InPlaceInput final : public InputSource, public Buffer {
 
   void leaveUnconsumed(std::size_t count) override {
     consumeGetArea();
-    stream_.clear();
-    const std::istream::pos_type end = stream_.tellg();
-    if (end != std::istream::pos_type(-1)) {
-      stream_.seekg(end - static_cast<std::istream::off_type>(count));
-    }
+    internal::seekBack(stream_, count);
   }
 
  private:
