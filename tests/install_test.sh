@@ -26,8 +26,9 @@ cmp -s "$work/output" "$dialogues/enter_display_list.out" ||
 page=$work/share/man/man1/things.1.gz
 [[ -f $page ]] || fail "no manual page at share/man/man1/things.1.gz"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-# Matched in a string: grep -q on a pipe may quit before its writer is
-# done, and pipefail takes the writer's SIGPIPE for a failure.
+# Here and below, output is matched in a string, never on a pipe: grep -q
+# quits at its first match, its writer may then die of SIGPIPE, and
+# pipefail takes that for a failure.
 grep -q "^\.TH THINGS 1 .* \"things $version\"" <<<"$(gzip -dc "$page")" ||
   fail "the manual page does not name version $version"
 if [[ $install_docs == ON ]]; then
@@ -41,6 +42,6 @@ warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
 for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES; do
   grep -q "^$heading\$" "$work/page.txt" || fail "no $heading section"
 done
-lexgrog "$page" | grep -q 'things - keep a small table' ||
+grep -q 'things - keep a small table' <<<"$(lexgrog "$page")" ||
   fail "lexgrog finds no whatis entry"
 echo "installed and checked under $work"

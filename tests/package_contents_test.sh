@@ -20,7 +20,10 @@ debug=$(find "$packages" -maxdepth 1 -name 'things-dbgsym_*.deb' -print -quit)
 [[ -n $debug ]] || fail "no things-dbgsym package"
 
 [[ $(dpkg-deb -f "$package" Package) == things ]] || fail "wrong name"
-dpkg-deb -f "$package" Description | grep -q 'named numbers' ||
+# Output is matched in a string, never on a pipe: grep -q quits at its
+# first match, its writer may then die of SIGPIPE, and pipefail takes that
+# for a failure.
+grep -q 'named numbers' <<<"$(dpkg-deb -f "$package" Description)" ||
   fail "no description"
 version=$(dpkg-deb -f "$package" Version)
 [[ $(dpkg-deb -f "$debug" Depends) == "things (= $version)" ]] ||
@@ -60,7 +63,7 @@ dpkg_private() {
     { cat "$work/dpkg.log" >&2; fail "dpkg $*"; }
 }
 dpkg_private --force-depends -i "$package"
-printf '4\n' | "$root/usr/bin/things" | grep -q 'Thank you and goodbye' ||
+grep -q 'Thank you and goodbye' <<<"$(printf '4\n' | "$root/usr/bin/things")" ||
   fail "the packaged program did not run"
 dpkg_private -r things
 left=$(find "$root" -path "$root/var" -prune -o -type f -print)
