@@ -17,8 +17,11 @@
 class TextFile {
  public:
   explicit TextFile(const std::string& text) {
-    char path[] = "/tmp/things_test_XXXXXX";
-    const int fd = mkstemp(path);
+    // In TMPDIR when it is set, as the shell tests do.
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    path += "/things_test_XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
       return;
     }
@@ -28,7 +31,7 @@ class TextFile {
     if (written) {
       path_ = path;
     } else {
-      unlink(path);
+      unlink(path.c_str());
     }
   }
   ~TextFile() {
