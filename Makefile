@@ -6,6 +6,8 @@
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
+# The builds are make's too; their "Entering directory" lines say nothing.
+MAKEFLAGS += --no-print-directory
 
 RELEASE_DIR := build/release
 # The version, as project(VERSION) in CMakeLists.txt writes it.
@@ -42,6 +44,11 @@ log=$$(mktemp) && if ( $(1) ) >"$$log" 2>&1; then rm -f "$$log"; \
 else status=$$?; cat "$$log" >&2; rm -f "$$log"; exit "$$status"; fi
 endef
 
+# Succeeds when the C++ compiler links a program with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+sanitizers_link = printf 'int main() { return 0; }\n' | \
+	$${CXX:-c++} -fsanitize=address,undefined -x c++ - -o /dev/null 2>/dev/null
+
 # Fails with a one-line message naming the Debian package $(2) when the
 # command $(1) is missing.
 require = command -v $(1) >/dev/null 2>&1 || \
@@ -58,8 +65,19 @@ run:
 build_and_test = $(call configure_and_build,$(1)) && \
 	ctest --preset $(1) --parallel $(JOBS) $(ARGS)
 
+# Every test of the test preset, which runs the end-to-end tests on the
+# optimised program too, and builds it first; then, when the compiler has
+# the sanitizers' runtimes, the unit tests again under ASan and UBSan.
 test:
+	$(call configure,release)
 	$(call build_and_test,test)
+	@if $(call sanitizers_link); then \
+		$(call configure,sanitize) && \
+		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
+		ctest --preset sanitize -L unit --parallel $(JOBS) $(ARGS); \
+	else \
+		echo "make $@: the compiler has no ASan or UBSan runtime; the sanitized unit tests are skipped"; \
+	fi
 
 check: test
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_under_test.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_P(DialogueTest, WritesTheExpectedTranscript) {
   const fs::path expected = kDialogueDir / (GetParam() + ".out");
   ASSERT_TRUE(fs::exists(expected)) << expected << " is missing";
 
-  ChildProcess things(THINGS_BINARY,
+  ChildProcess things(programUnderTest(),
                       ChildStreams::inputFromFile(input.string()));
   ASSERT_TRUE(things.started());
   EXPECT_TRUE(things.readToEnd(kTimeout)) << "output did not end in time";

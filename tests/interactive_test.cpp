@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_under_test.h"
 #include "transcript_text.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct Step {
 // the farewell and status 0. The pipe stays open to the end: the program
 // must act on each answer as it is.
 void expectEachPromptBeforeItsAnswer(const std::vector<Step>& steps) {
-  ChildProcess things(THINGS_BINARY);
+  ChildProcess things(programUnderTest());
   ASSERT_TRUE(things.started());
   std::string transcript;
   for (const Step& step : steps) {
@@ -89,7 +90,7 @@ TEST(InteractiveTest, AnAnswerEndedByASpaceNeedsNoNewline) {
 }
 
 TEST(InteractiveTest, EndOfInputSaysGoodbye) {
-  ChildProcess things(THINGS_BINARY);
+  ChildProcess things(programUnderTest());
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(things.readUntil(kMenu, kTimeout));
   ASSERT_TRUE(things.send("1\n"));
@@ -121,7 +122,7 @@ TEST(TerminalKeysTest, CtrlDEndsTheInputAtALineStartOrTwiceAfterAWord) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);
-    ChildProcess piped(THINGS_BINARY);
+    ChildProcess piped(programUnderTest());
     ASSERT_TRUE(piped.started());
     ASSERT_TRUE(piped.send(c.sameAsPiped));
     piped.closeInput();
@@ -130,7 +131,7 @@ TEST(TerminalKeysTest, CtrlDEndsTheInputAtALineStartOrTwiceAfterAWord) {
 
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.ready());
-    ChildProcess things(THINGS_BINARY, atTerminal(terminal));
+    ChildProcess things(programUnderTest(), atTerminal(terminal));
     ASSERT_TRUE(things.started());
     ASSERT_TRUE(terminal.type(c.typed));
     EXPECT_TRUE(things.readToEnd(kTimeout));
@@ -142,7 +143,7 @@ TEST(TerminalKeysTest, CtrlDEndsTheInputAtALineStartOrTwiceAfterAWord) {
 TEST(TerminalKeysTest, CtrlCEndsAtOnceWithoutAFarewell) {
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ready());
-  ChildProcess things(THINGS_BINARY, atTerminal(terminal));
+  ChildProcess things(programUnderTest(), atTerminal(terminal));
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(terminal.type("1\n"));
   const std::string shown = kStart + "\n\nEnter a number: ";

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_under_test.h"
 #include "text_file.h"
 #include "transcript_text.h"
 
@@ -119,7 +120,8 @@ TEST(InterruptedCallTest, InterruptedReadsAndWritesAreMadeAgain) {
   ASSERT_FALSE(inputPath.empty());
   std::string undisturbed;
   {
-    ChildProcess things(THINGS_BINARY, ChildStreams::inputFromFile(inputPath));
+    ChildProcess things(programUnderTest(),
+                        ChildStreams::inputFromFile(inputPath));
     ASSERT_TRUE(things.started());
     ASSERT_TRUE(things.readToEnd(kTimeout));
     ASSERT_EQ(things.wait(kTimeout), 0);
@@ -156,10 +158,11 @@ TEST(InterruptedCallTest, InterruptedReadsAndWritesAreMadeAgain) {
     // A sanitized program cannot look for leaks while it is traced.
     streams.environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     ChildProcess things(
-        std::vector<std::string>{
-            strace, "-f", "-o", trace.path(), "-P", inputPath, "-P", outputPath,
-            "-e", "trace=" + c.calls, "-e",
-            "inject=" + c.calls + ":error=EINTR:when=1+2", "--", THINGS_BINARY},
+        std::vector<std::string>{strace, "-f", "-o", trace.path(), "-P",
+                                 inputPath, "-P", outputPath, "-e",
+                                 "trace=" + c.calls, "-e",
+                                 "inject=" + c.calls + ":error=EINTR:when=1+2",
+                                 "--", programUnderTest()},
         streams);
     ASSERT_TRUE(things.started());
     EXPECT_EQ(things.wait(kTimeout), 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_under_test.h"
 #include "text_file.h"
 #include "transcript_text.h"
 
@@ -59,7 +60,7 @@ TEST(UnreadInputTest, OffsetIsJustPastTheLastCharacterUsed) {
     ChildStreams streams;
     streams.input = ChildInput::kDescriptor;
     streams.inputFd = fd;
-    ChildProcess things(THINGS_BINARY, streams);
+    ChildProcess things(programUnderTest(), streams);
     ASSERT_TRUE(things.started());
     EXPECT_TRUE(things.readToEnd(kTimeout));
     EXPECT_EQ(things.wait(kTimeout), 0);
@@ -75,8 +76,9 @@ TEST(UnreadInputTest, OffsetIsJustPastTheLastCharacterUsed) {
 TEST(UnreadInputTest, TheNextCommandOfAShellReadsTheRest) {
   TextFile file("4\nrest\n");
   ASSERT_FALSE(file.path().empty());
-  ChildProcess shell(std::vector<std::string>{
-      "/bin/sh", "-c", R"({ "$0"; cat; } < "$1")", THINGS_BINARY, file.path()});
+  ChildProcess shell(std::vector<std::string>{"/bin/sh", "-c",
+                                              R"({ "$0"; cat; } < "$1")",
+                                              programUnderTest(), file.path()});
   ASSERT_TRUE(shell.started());
   shell.closeInput();
   EXPECT_TRUE(shell.readToEnd(kTimeout));
