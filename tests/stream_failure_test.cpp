@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "console_reading.h"
+#include "program_under_test.h"
 #include "text_file.h"
 #include "transcript_text.h"
 
@@ -33,7 +35,7 @@ void expectQuietFailure(ChildProcess& things) {
 
 // What the program writes for `input` followed by the end of input.
 std::string transcriptOf(const std::string& input) {
-  ChildProcess things(THINGS_BINARY);
+  ChildProcess things(programUnderTest());
   if (!things.started()) {
     return "(not started)";
   }
@@ -56,7 +58,7 @@ TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
        {UnreadableInputCase{"closed", closed},
         UnreadableInputCase{"a directory", ChildStreams::inputFromFile("/")}}) {
     SCOPED_TRACE(c.what);
-    ChildProcess things(THINGS_BINARY, c.streams);
+    ChildProcess things(programUnderTest(), c.streams);
     ASSERT_TRUE(things.started());
     EXPECT_TRUE(things.readToEnd(kTimeout));
     EXPECT_EQ(things.output(), kStart + kFarewell);
@@ -72,10 +74,17 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
   GTEST_SKIP() << "with libc++, standard input is read through C stdio, "
                   "whose reads the shim cannot fail";
 #else
-  // Longer than the stream's own buffer, so that reads of every size are
-  // made, and with no final choice 4, so that every failure is reached.
-  const std::string input = "1 5 " + std::string(20000, 'n') +
-                            " apple\n1 -7 pear\n2 pear\n3\n2 plum\n";
+  // More than two of the console's input blocks, each of which a real
+  // read fills, with no final choice 4, so that every failure is reached.
+  // A number straddles the end of each full block: a failure just after
+  // it cuts the number, and one just before leaves a block to be
+  // compacted and the number carried into the next.
+  constexpr std::size_t kBlock = things::kInputBlockSize;
+  std::string input = "1 5 " + std::string(40, 'n') + " ";
+  input.append(kBlock - 3 - input.size(), ' ');
+  input += "12345 apple\n1 ";
+  input.append(2 * kBlock - 2 - input.size(), ' ');
+  input += "-7654 pear\n2 pear\n3\n2 plum\n";
   TextFile whole(input);
   ASSERT_FALSE(whole.path().empty());
   std::vector<std::size_t> offsets;
@@ -83,9 +92,8 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
     offsets.push_back(k);
   }
   for (const std::size_t around :
-       {std::size_t{4096}, std::size_t{8191}, std::size_t{16382},
-        std::size_t{20004}, input.size() - 30, input.size() - 3}) {
-    for (std::size_t k = around - 2; k <= around + 2; ++k) {
+       {kBlock, 2 * kBlock, input.size() - 30, input.size() - 3}) {
+    for (std::size_t k = around - 4; k <= around + 4 && k < input.size(); ++k) {
       offsets.push_back(k);
     }
   }
@@ -93,7 +101,7 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
   for (const std::size_t failAt : offsets) {
     SCOPED_TRACE("read fails after " + std::to_string(failAt) + " bytes");
     TextFile prefix(input.substr(0, failAt));
-    ChildProcess ending(THINGS_BINARY,
+    ChildProcess ending(programUnderTest(),
                         ChildStreams::inputFromFile(prefix.path()));
     ASSERT_TRUE(ending.started());
     ASSERT_TRUE(ending.readToEnd(kTimeout));
@@ -103,7 +111,7 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
     streams.environment = {
         std::string("LD_PRELOAD=") + THINGS_READ_FAILURE_SHIM,
         "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
-    ChildProcess failing(THINGS_BINARY, streams);
+    ChildProcess failing(programUnderTest(), streams);
     ASSERT_TRUE(failing.started());
     EXPECT_TRUE(failing.readToEnd(kTimeout));
     EXPECT_EQ(failing.output(), ending.output());
@@ -127,7 +135,7 @@ class TerminalTest : public ::testing::Test {
             ? ChildStreams::inputFromFile(terminal_.terminalPath())
             : ChildStreams::outputToFile(terminal_.terminalPath());
     streams.newSession = true;
-    things_.emplace(THINGS_BINARY, streams);
+    things_.emplace(programUnderTest(), streams);
     ASSERT_TRUE(things_->started());
   }
 
@@ -169,7 +177,7 @@ TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
   ChildStreams streams = ChildStreams::outputToFile("/dev/full");
   streams.input = ChildInput::kDescriptor;
   streams.inputFd = input;
-  ChildProcess things(THINGS_BINARY, streams);
+  ChildProcess things(programUnderTest(), streams);
   ASSERT_TRUE(things.started());
   expectQuietFailure(things);
   // The first prompt could not be shown, so no answer was read.
@@ -178,7 +186,7 @@ TEST(OutputFailureTest, FullDiskEndsAtOnceWithStatusOne) {
 }
 
 TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
-  ChildProcess things(THINGS_BINARY);
+  ChildProcess things(programUnderTest());
   ASSERT_TRUE(things.started());
   things.closeOutput();
   // The child may be gone before all of this arrives.
@@ -188,7 +196,7 @@ TEST(OutputFailureTest, ClosedPipeEndsWithStatusOne) {
 }
 
 TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
-  ChildProcess things(THINGS_BINARY);
+  ChildProcess things(programUnderTest());
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(things.readUntil(kStart, kTimeout));
   // Everything up to the last menu has been read; only the farewell is
@@ -202,7 +210,7 @@ TEST(OutputFailureTest, FailureOfTheFarewellAloneGivesStatusOne) {
 TEST(OutputFailureTest, ClosedOutputEndsWithStatusOne) {
   ChildStreams streams;
   streams.output = ChildOutput::kClosed;
-  ChildProcess things(THINGS_BINARY, streams);
+  ChildProcess things(programUnderTest(), streams);
   ASSERT_TRUE(things.started());
   things.send("3\n3\n");
   things.closeInput();
@@ -223,7 +231,7 @@ TEST_F(TerminalTest, OutputThatHangsUpEndsWithStatusOne) {
 TEST(OutputFailureTest, NormalEndsHaveStatusZero) {
   for (const char* input : {"3\n4\n", "3\n"}) {
     SCOPED_TRACE(input);
-    ChildProcess things(THINGS_BINARY);
+    ChildProcess things(programUnderTest());
     ASSERT_TRUE(things.started());
     things.send(input);
     things.closeInput();
