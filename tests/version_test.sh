@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The version is written once, in project(VERSION); every file that repeats
 # it must agree: the top entry of the upstream changelog and of the Debian
-# changelog, and the manual page, whose date must be that of the release.
+# changelog, the manual page, whose date must be that of the release, and
+# the release the README's commands name.
 #
 # Usage: version_test.sh SOURCE_DIR VERSION BUILT_MANUAL_PAGE
 set -euo pipefail
@@ -36,4 +37,9 @@ fi
 heading=$(grep -m1 '^\.TH ' "$page")
 [[ $heading == ".TH THINGS 1 $date \"things $version\" "* ]] ||
   fail "the manual page's heading does not give $date and things $version: $heading"
+# "tar xzf things-1.0.0.tar.gz" and the like in the README's commands.
+mapfile -t named < <(grep -o 'things-[0-9][0-9.]*[0-9]' "$source_dir/README.md" | sort -u)
+((${#named[@]} > 0)) || fail "README.md names no release"
+[[ ${named[*]} == "things-$version" ]] ||
+  fail "README.md names ${named[*]}, not only things-$version"
 echo "version $version of $date in every file that names it"
