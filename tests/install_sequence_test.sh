@@ -6,8 +6,10 @@
 # also installs into a second prefix and uninstalls it first, which must
 # leave the other install as it was. Each install must give a program
 # that runs; each uninstall must leave nothing in its destination but the
-# folders that were there before, and a file of the user's there. In the
-# end nothing in the build folder may be root's.
+# folders that were there before, and a file of the user's there. After
+# each of root's steps nothing in the tree may be root's. Before root's
+# install the user's build loses its program, so that root's install
+# builds it again, in the user's build folder.
 #
 # Run as root, the user is nobody and root installs under a DESTDIR in the
 # temporary folder, never in /usr/local. Run as a regular user, only the
@@ -63,6 +65,13 @@ step() {
   run_quietly "make $* as $who" "${as[@]}" make -C "$tree" "$@"
 }
 
+# Checks that nothing in the tree is root's after root's step $1.
+check_not_roots() {
+  local owned
+  owned=$(find "$tree" -user 0)
+  [[ -z $owned ]] || fail "root's files in the tree after $1:"$'\n'"$owned"
+}
+
 # Checks that the program installed under the prefix $1 runs a session.
 check_runs() {
   [[ -x $1/bin/things ]] || fail "no program at $1/bin/things"
@@ -84,9 +93,12 @@ check_left() {
 step user build
 
 if $as_root; then
+  as_user rm "$tree/build/release/things"
   step root install DESTDIR="$work/root"
+  check_not_roots "make install"
   check_runs "$work/root/usr/local"
   step root uninstall DESTDIR="$work/root"
+  check_not_roots "make uninstall"
   check_left "$work/root"
 fi
 
@@ -111,8 +123,4 @@ fi
 grep -qx "make uninstall: .* $local_prefix" "$work/make.log" ||
   fail "a second uninstall does not say what it found nothing of"
 
-if $as_root; then
-  owned=$(find "$tree/build" -user 0)
-  [[ -z $owned ]] || fail "root's files in the build folder:"$'\n'"$owned"
-fi
 echo "the install steps worked in the README's order"

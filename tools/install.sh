@@ -9,11 +9,13 @@
 # destination's files, then its folders that are left empty, deepest
 # first, and drops its record; the records of other destinations stay.
 #
-# The build folder is a user's, and an install as root leaves its record
-# and cmake's install_manifest.txt behind as root's. So files there are
-# replaced, never written over. Run as root, it also gives what the build
-# made as root back to the owner of the source tree: cmake --build
-# rewrites some of its files even when everything is up to date.
+# The build folder is a user's, and root, installing from it, writes there:
+# the record, cmake's install_manifest.txt and whatever cmake --build made
+# again. Run as root, the script gives all of that to the owner of the
+# source tree when it ends, whether it succeeded or not, so that nothing
+# in the tree is left root's. Nothing is written or given away through a
+# link: the record is replaced, cmake's manifest removed before cmake
+# writes it, and a link in the build folder is handed back itself.
 #
 # Usage: install.sh install|uninstall BUILD_DIR DESTDIR PREFIX
 set -euo pipefail
@@ -69,31 +71,45 @@ manifest_lines() {
   done <"$manifest"
 }
 
-# Run as root, gives what is root's in the build folder, and in the folders
-# between it and the source tree, to the tree's owner; the install's own
-# record and manifest stay as they are.
+# Run as root, gives what is root's in the build folder, and the folders
+# between it and the source tree, to the tree's owner, unless the tree is
+# root's own. Only a build folder that really lies in the tree is handed
+# back. A link there is handed back itself, never what it points to, and a
+# file with more than one hard link not at all: it could be one of root's
+# files elsewhere.
 hand_back() {
-  [[ $(id -u) == 0 ]] || return 0
-  local tree folder
+  [[ $(id -u) == 0 && -f $build/CMakeCache.txt ]] || return 0
+  local tree folder owner
   tree=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
   [[ -d $tree ]] || return 0
   tree=$(realpath -- "$tree")
   folder=$(realpath -- "$build")
   [[ $folder == "$tree"/* ]] || return 0
-  find "$folder" -user 0 ! -name install_manifest.txt ! -name 'installed-*.txt' \
-    -exec chown -h --reference="$tree" -- {} +
+  owner=$(stat -c %u:%g -- "$tree")
+  [[ $owner != 0:* ]] || return 0
+  find "$folder" -user 0 \( -type d -o -links 1 \) -exec chown -h -- "$owner" {} +
   while folder=$(dirname "$folder") && [[ $folder == "$tree"/* ]]; do
-    chown -h --from=0 --reference="$tree" -- "$folder"
+    chown -h --from=0 -- "$owner" "$folder"
   done
 }
 
-install_build() {
+# Removes the trial install's folder, if any, and hands the build folder
+# back, keeping the script's exit status unless handing back fails.
+stage=
+finish() {
+  local status=$?
+  [[ -z $stage ]] || rm -rf -- "$stage"
   hand_back
+  exit "$status"
+}
+trap finish EXIT
+
+install_build() {
   stage=$(mktemp -d "${TMPDIR:-/tmp}/things-install.XXXXXX")
-  trap 'rm -rf "$stage"' EXIT
 
   # A trial install into an empty folder tells the files, and so the
-  # folders the install will create.
+  # folders the install will create. cmake writes its manifest anew: one
+  # that another user owns, or a link in its place, is removed first.
   rm -f -- "$manifest"
   DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
   local -A created=()
