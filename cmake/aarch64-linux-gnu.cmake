@@ -9,6 +9,12 @@ set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Static, so that qemu-user needs no Arm libraries to run them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Static, so that qemu-user needs no Arm libraries to run them, and yet
+# position-independent, as the hardened build makes every program, so that
+# an Arm kernel loads them at a random address: the C library relocates a
+# static PIE program itself as it starts. -static-pie takes
+# position-independent code only. (After -static the compiler would drop a
+# -pie; a -pie after -static-pie would link against the shared C library.)
+set(CMAKE_CXX_FLAGS_INIT -fPIE)
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static-pie)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
