@@ -130,7 +130,8 @@ dist:
 	tools/dist.sh
 
 # The Debian packages and the source package of that tarball, in
-# $(PACKAGE_DIR); see tools/package.sh.
+# $(PACKAGE_DIR), with the build's output in a .build file beside them;
+# see tools/package.sh.
 package:
 	tools/package.sh $(PACKAGE_DIR)
 
