@@ -18,13 +18,17 @@ fail() {
   exit 1
 }
 
-command -v git >/dev/null || fail "git is missing; install the Debian package git"
+for tool in git cmake; do
+  command -v "$tool" >/dev/null || fail "$tool is missing; install the Debian package $tool"
+done
 git rev-parse --verify --quiet HEAD >/dev/null ||
   fail "needs a git checkout with a commit"
-# The version, as project(VERSION) in CMakeLists.txt writes it. The check
-# reads all of git's output: quitting early would give git a SIGPIPE.
-version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
-git show HEAD:CMakeLists.txt | grep -x "  VERSION $version" >/dev/null ||
+version=$(cmake -P tools/version.cmake CMakeLists.txt)
+# The version reader needs a regular file, not a pipe.
+committed=$(mktemp)
+trap 'rm -f "$committed"' EXIT
+git show HEAD:CMakeLists.txt >"$committed"
+[[ $(cmake -P tools/version.cmake "$committed" 2>/dev/null) == "$version" ]] ||
   fail "version $version is not committed yet"
 [[ -z $(git status --porcelain) ]] ||
   echo "make dist: changes and new files not committed are left out" >&2

@@ -57,7 +57,7 @@ architecture=$(dpkg-architecture "${host[@]}" -qDEB_HOST_ARCH) ||
   fail "unknown architecture: ${host[*]}"
 
 tools/dist.sh
-version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+version=$(cmake -P tools/version.cmake CMakeLists.txt)
 tarball=build/dist/things-$version.tar.gz
 tree=$output/things-$version
 
