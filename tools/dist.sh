@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # The source release: build/dist/things-VERSION.tar.gz of the last commit,
 # under a things-VERSION/ folder, and its SHA-256 sum; `make dist` runs it.
-# git archive gives every file the time of the commit and gzip -n adds no
-# name or time of its own, so a commit always gives the same bytes. Changes not
-# committed are left out, and so is the Debian packaging (see
-# .gitattributes), which the Debian source package carries apart from the
-# release.
+# git archive gives every file the time of the commit and, with tar.umask
+# 022 whatever git's settings, the modes 0644 and 0755, as a release's files
+# should have; gzip -n adds no name or time of its own. So a commit always
+# gives the same bytes, whoever runs it. Changes not committed are left
+# out, and so is the Debian packaging (see .gitattributes), which the
+# Debian source package carries apart from the release.
 #
 # Usage: tools/dist.sh
 set -euo pipefail
@@ -37,7 +38,7 @@ dist=build/dist
 tarball=$dist/things-$version.tar.gz
 mkdir -p "$dist"
 # GZIP in the environment would add options of its own.
-git archive --format=tar --prefix="things-$version/" HEAD |
+git -c tar.umask=0022 archive --format=tar --prefix="things-$version/" HEAD |
   env -u GZIP gzip -9n >"$tarball.new"
 mv "$tarball.new" "$tarball"
 (cd "$dist" && sha256sum "${tarball##*/}" >"${tarball##*/}.sha256")
