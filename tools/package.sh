@@ -14,8 +14,10 @@
 # things_VERSION-REVISION_ARCH.build, the name debuild gives it, for blhc;
 # it stays there when the build fails.
 #
-# The tree is unpacked under umask 022: a user's tar applies the umask,
-# and the source package takes its files' modes from the tree.
+# The source package takes its files' modes from the unpacked tree, and
+# tar keeps the tarball's modes for root but applies the umask for anyone
+# else; so the tree is given the modes 0644 and 0755 before the build, and
+# the source package is the same bytes whoever builds it, under any umask.
 #
 # Usage: tools/package.sh OUTPUT_DIR [DPKG_BUILDPACKAGE_OPTION...]
 set -euo pipefail
@@ -64,8 +66,9 @@ tree=$output/things-$version
 rm -rf "$output"
 mkdir -p "$output"
 cp "$tarball" "$output/things_$version.orig.tar.gz"
-(umask 022 && tar -xzf "$tarball" -C "$output" &&
-  git archive --prefix=debian/ HEAD:debian | tar -x -C "$tree")
+tar -xzf "$tarball" -C "$output"
+git -c tar.umask=0022 archive --prefix=debian/ HEAD:debian | tar -x -C "$tree"
+chmod -R u=rwX,go=rX "$tree"
 
 revision=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
 # Without an epoch, as in the names of the packages.
