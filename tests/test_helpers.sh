@@ -41,10 +41,12 @@ run_quietly() {
 # Clones the git checkout $1 into $2 and commits there the changes of its
 # working tree, new files that git does not ignore included, with the
 # author, committer and dates of its last commit: two clones of one tree
-# hold the same commit, and give the same tarball.
+# hold the same commit, and give the same tarball. The clone's objects are
+# copies, not links to the source's, so that the clone can be given to
+# another user.
 clone_with_changes() {
   local source=$1 clone=$2
-  git clone --quiet "$source" "$clone"
+  git clone --quiet --no-hardlinks "$source" "$clone"
   git -C "$source" diff --binary HEAD | git -C "$clone" apply --allow-empty
   (cd "$source" && git ls-files --others --exclude-standard -z |
     xargs -0 --no-run-if-empty cp --parents -t "$clone")
