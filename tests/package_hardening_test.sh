@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks that the packaged program is hardened and stripped, that its
-# debug symbols are in things-dbgsym, and that they record every unit of
-# the program as compiled with stack clash, stack and control-flow
-# protection.
+# debug symbols are in things-dbgsym, that they record every unit of the
+# program as compiled with stack clash, stack and control-flow protection,
+# and that blhc finds every hardening flag on every compile and link line
+# of the build's output.
 #
 # Usage: package_hardening_test.sh PACKAGE_DIR
 set -euo pipefail
@@ -13,6 +14,7 @@ packages=$1
 source "$(dirname "$0")/test_helpers.sh"
 
 require_command hardening-check devscripts
+require_command blhc blhc
 package=$(find_built "$packages" 'things_*.deb')
 
 dpkg-deb -x "$package" "$work/unpacked"
@@ -99,4 +101,11 @@ for compile in "${compiles[@]}"; do
     fail "a file is compiled without optimisation, which fortification needs: $compile"
 done
 echo "${#compiles[@]} files compiled with _FORTIFY_SOURCE=3"
+
+# blhc also fails a build whose output hides the compile lines, or that
+# has none.
+log=$(find_built "$packages" 'things_*.build')
+blhc --all "$log" >"$work/blhc.txt" 2>&1 ||
+  { cat "$work/blhc.txt" >&2; fail "blhc --all on $(basename "$log")"; }
+echo "blhc --all: every flag on every line of $(basename "$log")"
 cat "$work/hardening.txt"
