@@ -60,18 +60,6 @@ readelf --debug-dump=info --dwarf-depth=1 "$symbols" >"$work/units.txt" \
 mapfile -t producers < <(sed -n 's/.*DW_AT_producer.*: \(GNU C++.*\)$/\1/p' \
   "$work/units.txt")
 ((${#producers[@]} > 0)) || fail "the debug symbols name no C++ compiler"
-# Prints the last of the options in $1 that matches the extended regular
-# expression $2.
-last_option() {
-  local options option found=
-  read -ra options <<<"$1"
-  for option in "${options[@]}"; do
-    if [[ $option =~ $2 ]]; then
-      found=$option
-    fi
-  done
-  echo "$found"
-}
 for producer in "${producers[@]}"; do
   [[ $(last_option "$producer" '^-f(no-)?stack-clash-protection$') == \
     -fstack-clash-protection ]] ||

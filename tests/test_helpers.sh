@@ -62,6 +62,20 @@ clone_with_changes() {
   fi
 }
 
+# Prints the last of the options in $1, a compile command or a compiler's
+# record of its options, that matches the extended regular expression $2:
+# of the options of one kind, the last counts.
+last_option() {
+  local options option found=
+  read -ra options <<<"$1"
+  for option in "${options[@]}"; do
+    if [[ $option =~ $2 ]]; then
+      found=$option
+    fi
+  done
+  echo "$found"
+}
+
 # Prints the first file in the folder $1 whose name matches the pattern $2,
 # or ends the test as skipped when there is none: the packages were not
 # built, because a tool that builds them is missing.
