@@ -10,10 +10,6 @@ SHELL := bash
 MAKEFLAGS += --no-print-directory
 
 RELEASE_DIR := build/release
-# The version, as project(VERSION) in CMakeLists.txt writes it.
-VERSION := $(shell sed -n 's/^  VERSION \([0-9.]*\)$$/\1/p' CMakeLists.txt)
-DIST_DIR := build/dist
-TARBALL := $(DIST_DIR)/things-$(VERSION).tar.gz
 PACKAGE_DIR := build/package
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
@@ -146,47 +142,16 @@ bench:
 	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things
 
-# The source release: things-VERSION.tar.gz of the last commit, under a
-# things-VERSION/ folder, and its SHA-256 sum. git archive gives every file
-# the time of the commit and gzip -n adds no name or time of its own, so a
-# commit always gives the same bytes. Changes not committed are left out,
-# and so is the Debian packaging (see .gitattributes), which the Debian
-# source package carries apart from the release. (The version check's grep
-# reads all of git's output: quitting early would give git a SIGPIPE.)
+# The source release: build/dist/things-VERSION.tar.gz of the last commit,
+# the same bytes for one commit, and its SHA-256 sum; see tools/dist.sh.
 dist:
-	@$(call require,git,git)
-	@git rev-parse --verify --quiet HEAD >/dev/null || \
-		{ echo "make $@: needs a git checkout with a commit" >&2; exit 1; }
-	@git show HEAD:CMakeLists.txt | grep -x '  VERSION $(VERSION)' >/dev/null || \
-		{ echo "make $@: version $(VERSION) is not committed yet" >&2; exit 1; }
-	@test -z "$$(git status --porcelain)" || \
-		echo "make $@: changes and new files not committed are left out" >&2
-	mkdir -p $(DIST_DIR)
-	git archive --format=tar --prefix=things-$(VERSION)/ HEAD | \
-		gzip -9n >$(TARBALL).new
-	mv $(TARBALL).new $(TARBALL)
-	cd $(DIST_DIR) && sha256sum $(notdir $(TARBALL)) >$(notdir $(TARBALL)).sha256
-	@echo "make $@: $(TARBALL)"
+	tools/dist.sh
 
-# The Debian packages and the source package, built by Debian's own tools
-# from the source release and the debian/ folder of the same commit, in
-# $(PACKAGE_DIR): the binary package
-# things_VERSION-REVISION_ARCH.deb, its debug symbols in things-dbgsym, and
-# the .dsc, .changes and .buildinfo. The build runs the tests unless
-# DEB_BUILD_OPTIONS has nocheck. Nothing is signed. The tree is unpacked
-# under umask 022: a user's tar applies the umask, and the source package
-# takes its files' modes from the tree.
-package: dist
-	@$(call require,dpkg-buildpackage,dpkg-dev)
-	@$(call require,dh,debhelper)
-	rm -rf $(PACKAGE_DIR)
-	mkdir -p $(PACKAGE_DIR)
-	cp $(TARBALL) $(PACKAGE_DIR)/things_$(VERSION).orig.tar.gz
-	umask 022 && tar -xzf $(TARBALL) -C $(PACKAGE_DIR) && \
-		git archive --prefix=debian/ HEAD:debian | \
-		tar -x -C $(PACKAGE_DIR)/things-$(VERSION)
-	cd $(PACKAGE_DIR)/things-$(VERSION) && dpkg-buildpackage -us -uc
-	@echo "make $@: $$(ls $(PACKAGE_DIR)/*.deb | tr '\n' ' ')"
+# The Debian packages and the source package of that tarball, in
+# $(PACKAGE_DIR), with the build's output in a .build file beside them;
+# see tools/package.sh.
+package:
+	tools/package.sh $(PACKAGE_DIR)
 
 # Installs the program and its manual page under $(DESTDIR)$(PREFIX), and
 # records in $(RELEASE_DIR) what it installed there and the folders it

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # `make dist` twice on one commit gives the same tarball and a sum that
 # matches it; the tarball holds the committed tree under things-VERSION/,
-# the Debian packaging left out, and unpacked, with no git about, it
-# builds and passes its own tests (all but the package tests, which
-# package_build_test.sh runs on it).
+# with the modes 0644 and 0755, the Debian packaging left out, and
+# unpacked, with no git about, it builds and passes its own tests (all but
+# the package tests, which package_build_test.sh runs on it).
 #
 # The clone holds the last commit with the working tree's changes
 # committed.
@@ -33,6 +33,10 @@ cmp -s "$tarball" "$work/first.tar.gz" || fail "two runs of make dist differ"
 (cd "$(dirname "$tarball")" && sha256sum --check --quiet "$name.tar.gz.sha256") ||
   fail "the SHA-256 sum does not match the tarball"
 
+# Files 0644, folders and programs 0755, whoever made the tarball.
+modes=$(tar -tvzf "$tarball" | awk '{ print $1 }' |
+  grep -vxE -e '-rw-r--r--|-rwxr-xr-x|drwxr-xr-x' || true)
+[[ -z $modes ]] || fail "the tarball has entries with other modes: $(sort -u <<<"$modes")"
 diff <(tar -tzf "$tarball" | sed -n "s|^$name/||p" | grep -v -e '/$' -e '^$' | sort) \
   <(git -C "$clone" ls-files | grep -v '^debian/' | sort) >&2 ||
   fail "the tarball does not hold exactly the committed files but debian/ under $name/"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks that the packaged program is hardened and stripped, that its
-# debug symbols are in things-dbgsym, and that they record every unit of
-# the program as compiled with stack clash, stack and control-flow
-# protection.
+# debug symbols are in things-dbgsym, that they record every unit of the
+# program as compiled with stack clash, stack and control-flow protection,
+# and that blhc finds every hardening flag on every compile and link line
+# of the build's output.
 #
 # Usage: package_hardening_test.sh PACKAGE_DIR
 set -euo pipefail
@@ -13,6 +14,7 @@ packages=$1
 source "$(dirname "$0")/test_helpers.sh"
 
 require_command hardening-check devscripts
+require_command blhc blhc
 package=$(find_built "$packages" 'things_*.deb')
 
 dpkg-deb -x "$package" "$work/unpacked"
@@ -58,18 +60,6 @@ readelf --debug-dump=info --dwarf-depth=1 "$symbols" >"$work/units.txt" \
 mapfile -t producers < <(sed -n 's/.*DW_AT_producer.*: \(GNU C++.*\)$/\1/p' \
   "$work/units.txt")
 ((${#producers[@]} > 0)) || fail "the debug symbols name no C++ compiler"
-# Prints the last of the options in $1 that matches the extended regular
-# expression $2.
-last_option() {
-  local options option found=
-  read -ra options <<<"$1"
-  for option in "${options[@]}"; do
-    if [[ $option =~ $2 ]]; then
-      found=$option
-    fi
-  done
-  echo "$found"
-}
 for producer in "${producers[@]}"; do
   [[ $(last_option "$producer" '^-f(no-)?stack-clash-protection$') == \
     -fstack-clash-protection ]] ||
@@ -99,4 +89,11 @@ for compile in "${compiles[@]}"; do
     fail "a file is compiled without optimisation, which fortification needs: $compile"
 done
 echo "${#compiles[@]} files compiled with _FORTIFY_SOURCE=3"
+
+# blhc also fails a build whose output hides the compile lines, or that
+# has none.
+log=$(find_built "$packages" 'things_*.build')
+blhc --all "$log" >"$work/blhc.txt" 2>&1 ||
+  { cat "$work/blhc.txt" >&2; fail "blhc --all on $(basename "$log")"; }
+echo "blhc --all: every flag on every line of $(basename "$log")"
 cat "$work/hardening.txt"

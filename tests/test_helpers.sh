@@ -41,10 +41,12 @@ run_quietly() {
 # Clones the git checkout $1 into $2 and commits there the changes of its
 # working tree, new files that git does not ignore included, with the
 # author, committer and dates of its last commit: two clones of one tree
-# hold the same commit, and give the same tarball.
+# hold the same commit, and give the same tarball. The clone's objects are
+# copies, not links to the source's, so that the clone can be given to
+# another user.
 clone_with_changes() {
   local source=$1 clone=$2
-  git clone --quiet "$source" "$clone"
+  git clone --quiet --no-hardlinks "$source" "$clone"
   git -C "$source" diff --binary HEAD | git -C "$clone" apply --allow-empty
   (cd "$source" && git ls-files --others --exclude-standard -z |
     xargs -0 --no-run-if-empty cp --parents -t "$clone")
@@ -58,6 +60,20 @@ clone_with_changes() {
       GIT_COMMITTER_EMAIL=${last[4]} GIT_COMMITTER_DATE=${last[5]} \
       git -C "$clone" commit --quiet --no-verify --message "Working tree"
   fi
+}
+
+# Prints the last of the options in $1, a compile command or a compiler's
+# record of its options, that matches the extended regular expression $2:
+# of the options of one kind, the last counts.
+last_option() {
+  local options option found=
+  read -ra options <<<"$1"
+  for option in "${options[@]}"; do
+    if [[ $option =~ $2 ]]; then
+      found=$option
+    fi
+  done
+  echo "$found"
 }
 
 # Prints the first file in the folder $1 whose name matches the pattern $2,
