@@ -87,8 +87,14 @@ for compile in "${compiles[@]}"; do
     fail "a file is compiled without _FORTIFY_SOURCE=3: $compile"
   [[ $(last_option "$compile" '^-O') =~ ^-O[^0]$ ]] ||
     fail "a file is compiled without optimisation, which fortification needs: $compile"
+  # The project adds only the protections that dpkg-buildflags leaves out.
+  read -ra options <<<"$compile"
+  repeated=$(printf '%s\n' "${options[@]}" |
+    grep -E '^-f(no-)?(stack-protector|stack-clash-protection|cf-protection|pie|PIE|file-prefix-map)' |
+    sort | uniq -d)
+  [[ -z $repeated ]] || fail "a file is compiled with $repeated more than once: $compile"
 done
-echo "${#compiles[@]} files compiled with _FORTIFY_SOURCE=3"
+echo "${#compiles[@]} files compiled with _FORTIFY_SOURCE=3, each protection named once"
 
 # blhc also fails a build whose output hides the compile lines, or that
 # has none.
