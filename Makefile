@@ -28,7 +28,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 	dist package install uninstall update-dialogues windows arm64 clean help
 
 # Configures the preset $(1) unless its build directory has been configured.
-configure = test -f build/$(1)/CMakeCache.txt || cmake --preset $(1)
+# A build configured before the presets last changed is configured again,
+# so that it has the settings they give now.
+configure = test build/$(1)/CMakeCache.txt -nt CMakePresets.json || cmake --preset $(1)
 # Configures and builds the preset $(1).
 configure_and_build = $(call configure,$(1)) && \
 	cmake --build --preset $(1) --parallel $(JOBS)
@@ -40,10 +42,14 @@ log=$$(mktemp) && if ( $(1) ) >"$$log" 2>&1; then rm -f "$$log"; \
 else status=$$?; cat "$$log" >&2; rm -f "$$log"; exit "$$status"; fi
 endef
 
-# Succeeds when the C++ compiler links a program with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-sanitizers_link = printf 'int main() { return 0; }\n' | \
-	$${CXX:-c++} -fsanitize=address,undefined -x c++ - -o /dev/null 2>/dev/null
+# Succeeds when the C++ compiler builds a program with AddressSanitizer and
+# UndefinedBehaviorSanitizer that runs here: a runtime may be missing, or
+# fail to start on this kernel.
+sanitizers_work = ( probe=$$(mktemp) && \
+	printf 'int main() { return 0; }\n' | \
+	$${CXX:-c++} -fsanitize=address,undefined -x c++ - -o "$$probe" 2>/dev/null && \
+	ASAN_OPTIONS=detect_leaks=1 "$$probe" >/dev/null 2>&1; \
+	status=$$?; rm -f "$$probe"; exit "$$status" )
 
 # Fails with a one-line message naming the Debian package $(2) when the
 # command $(1) is missing.
@@ -65,9 +71,8 @@ build_and_test = $(call configure_and_build,$(1)) && \
 # optimised program too, and builds it first; then, when the compiler has
 # the sanitizers' runtimes, the unit tests again under ASan and UBSan.
 test:
-	$(call configure,release)
 	$(call build_and_test,test)
-	@if $(call sanitizers_link); then \
+	@if $(call sanitizers_work); then \
 		$(call configure,sanitize) && \
 		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
 		ctest --preset sanitize -L unit --parallel $(JOBS) $(ARGS); \
