@@ -19,6 +19,8 @@
 # else; so the tree is given the modes 0644 and 0755 before the build, and
 # the source package is the same bytes whoever builds it, under any umask.
 #
+# OUTPUT_DIR must lie in the tree's build/ folder; it is made afresh.
+#
 # Usage: tools/package.sh OUTPUT_DIR [DPKG_BUILDPACKAGE_OPTION...]
 set -euo pipefail
 
@@ -36,9 +38,10 @@ top=$(realpath -- "$(dirname -- "$0")/..")
 output=$(realpath -m --relative-base="$top" -- "$1")
 shift
 cd "$top"
-# It is removed first, so it must not hold the tree.
+# It is removed first, so it must be a folder of the tree's build/, where
+# every build lives and nothing else.
 absolute=$(realpath -m -- "$output")
-[[ $top/ != "${absolute%/}"/* ]] || fail "$output holds the source tree"
+[[ $absolute == "$top"/build/?* ]] || fail "$output is not a folder in $top/build"
 
 command -v dpkg-buildpackage >/dev/null ||
   fail "dpkg-buildpackage is missing; install the Debian package dpkg-dev"
