@@ -1,108 +1,26 @@
 # SPDX-License-Identifier: MIT
 # Prints the version that the project() call of a CMakeLists.txt gives:
-# `cmake -P tools/version.cmake CMakeLists.txt`. The file is read as CMake
-# reads it, up to the end of its first project() call: white space and line
-# breaks anywhere between the arguments, line and bracket comments, quoted
-# and bracket arguments, and a command name in any case. The version must
-# be written out there, as numbers and dots. The file must be a regular
-# one: file(READ) reads nothing from a pipe.
+# `cmake -P tools/version.cmake CMakeLists.txt`. The call may be laid out
+# in any way, its name in any case and VERSION anywhere among its
+# arguments; line comments are dropped first. The version must be written
+# out there, as numbers and dots, or the script fails. The file must be a
+# regular one: file(READ) reads nothing from a pipe.
 
 if(NOT CMAKE_ARGC EQUAL 4)
   message(FATAL_ERROR "usage: cmake -P version.cmake CMAKELISTS_FILE")
 endif()
 set(file "${CMAKE_ARGV3}")
 file(READ "${file}" text)
-
-# The lexical elements, each matched at the start of what is left.
-set(space_pattern "^[ \t\r\n]+")
-# A bracket comment or argument opens with [[, [=[, [==[ and so on, and
-# ends at the first ]] with as many equals signs.
-set(bracket_pattern "^(#?)\\[(=*)\\[")
-set(line_comment_pattern "^#[^\n]*")
-set(command_pattern "^([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
-set(quoted_pattern "^\"(([^\"\\\\]|\\\\.)*)\"")
-set(unquoted_pattern "^([^ \t\r\n()#\"\\\\]|\\\\.)+")
-
-# Parentheses open inside the current command; 0 between commands.
-set(depth 0)
-set(command "")
-set(arguments "")
-while(1)
-  string(LENGTH "${text}" left)
-  if(left EQUAL 0)
-    break()
-  endif()
-  set(element "")
-  if(text MATCHES "${space_pattern}")
-    set(element "${CMAKE_MATCH_0}")
-  elseif(text MATCHES "${bracket_pattern}")
-    set(is_comment "${CMAKE_MATCH_1}")
-    set(closing "]${CMAKE_MATCH_2}]")
-    string(LENGTH "${CMAKE_MATCH_0}" opener)
-    string(SUBSTRING "${text}" ${opener} -1 rest)
-    string(FIND "${rest}" "${closing}" end)
-    if(end EQUAL -1)
-      message(FATAL_ERROR "${file}: a bracket is not closed")
-    endif()
-    string(SUBSTRING "${rest}" 0 ${end} content)
-    string(LENGTH "${closing}" closer)
-    math(EXPR length "${opener} + ${end} + ${closer}")
-    string(SUBSTRING "${text}" 0 ${length} element)
-    if(NOT is_comment AND depth GREATER 0)
-      list(APPEND arguments "${content}")
-    elseif(NOT is_comment)
-      message(FATAL_ERROR "${file}: a bracket argument outside a command")
-    endif()
-  elseif(text MATCHES "${line_comment_pattern}")
-    set(element "${CMAKE_MATCH_0}")
-  elseif(depth EQUAL 0)
-    if(NOT text MATCHES "${command_pattern}")
-      message(FATAL_ERROR "${file}: not a command call: ${text}")
-    endif()
-    set(element "${CMAKE_MATCH_0}")
-    string(TOLOWER "${CMAKE_MATCH_1}" command)
-    set(arguments "")
-    set(depth 1)
-  elseif(text MATCHES "^\\(")
-    set(element "(")
-    math(EXPR depth "${depth} + 1")
-  elseif(text MATCHES "^\\)")
-    set(element ")")
-    math(EXPR depth "${depth} - 1")
-    if(depth EQUAL 0 AND command STREQUAL "project")
-      break()
-    endif()
-  elseif(text MATCHES "${quoted_pattern}")
-    set(element "${CMAKE_MATCH_0}")
-    list(APPEND arguments "${CMAKE_MATCH_1}")
-  elseif(text MATCHES "${unquoted_pattern}")
-    set(element "${CMAKE_MATCH_0}")
-    list(APPEND arguments "${CMAKE_MATCH_0}")
-  else()
-    message(FATAL_ERROR "${file}: cannot read the arguments at: ${text}")
-  endif()
-  string(LENGTH "${element}" length)
-  string(SUBSTRING "${text}" ${length} -1 text)
-endwhile()
-
-if(NOT command STREQUAL "project" OR NOT depth EQUAL 0)
-  message(FATAL_ERROR "${file} has no complete project() call")
+string(REGEX REPLACE "#[^\n]*" "" text "${text}")
+if(NOT text MATCHES
+   "(^|[^A-Za-z0-9_])[Pp][Rr][Oo][Jj][Ee][Cc][Tt][ \t]*\\(([^)]*)\\)")
+  message(FATAL_ERROR "${file} has no project() call")
 endif()
-list(FIND arguments VERSION at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "${file}: project() gives no VERSION")
-endif()
-math(EXPR at "${at} + 1")
-list(LENGTH arguments count)
-if(at EQUAL count)
-  set(version "")
-else()
-  list(GET arguments ${at} version)
-endif()
-if(NOT version MATCHES "^[0-9]+(\\.[0-9]+)*$")
-  message(FATAL_ERROR
-    "${file}: project()'s VERSION is not numbers and dots: '${version}'")
+set(arguments " ${CMAKE_MATCH_2} ")
+if(NOT arguments MATCHES
+   "[ \t\r\n]VERSION[ \t\r\n]+\"?([0-9]+(\\.[0-9]+)*)\"?[ \t\r\n]")
+  message(FATAL_ERROR "${file}: project() gives no VERSION of numbers and dots")
 endif()
 # On standard output, alone on its line; message() would write to standard
 # error or add a prefix.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${version}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${CMAKE_MATCH_1}")
