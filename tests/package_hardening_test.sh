@@ -14,7 +14,6 @@ packages=$1
 source "$(dirname "$0")/test_helpers.sh"
 
 require_command hardening-check devscripts
-require_command blhc blhc
 package=$(find_built "$packages" 'things_*.deb')
 
 dpkg-deb -x "$package" "$work/unpacked"
@@ -90,16 +89,19 @@ for compile in "${compiles[@]}"; do
   # The project adds only the protections that dpkg-buildflags leaves out.
   read -ra options <<<"$compile"
   repeated=$(printf '%s\n' "${options[@]}" |
-    grep -E '^-f(no-)?(stack-protector|stack-clash-protection|cf-protection|pie|PIE|file-prefix-map)' |
+    { grep -E '^-f(no-)?(stack-protector|stack-clash-protection|cf-protection|pie|PIE|file-prefix-map)' || true; } |
     sort | uniq -d)
   [[ -z $repeated ]] || fail "a file is compiled with $repeated more than once: $compile"
 done
 echo "${#compiles[@]} files compiled with _FORTIFY_SOURCE=3, each protection named once"
 
-# blhc also fails a build whose output hides the compile lines, or that
-# has none.
+cat "$work/hardening.txt"
+
+# Last, so that without blhc everything above is still checked before the
+# test is reported as skipped. blhc also fails a build whose output hides
+# the compile lines, or that has none.
+require_command blhc blhc
 log=$(find_built "$packages" 'things_*.build')
 blhc --all "$log" >"$work/blhc.txt" 2>&1 ||
   { cat "$work/blhc.txt" >&2; fail "blhc --all on $(basename "$log")"; }
 echo "blhc --all: every flag on every line of $(basename "$log")"
-cat "$work/hardening.txt"
