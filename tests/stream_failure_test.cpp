@@ -92,7 +92,7 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
     offsets.push_back(k);
   }
   for (const std::size_t around :
-       {kBlock, 2 * kBlock, input.size() - 30, input.size() - 3}) {
+       {kBlock, 2 * kBlock, input.size() - 12, input.size() - 3}) {
     for (std::size_t k = around - 4; k <= around + 4 && k < input.size(); ++k) {
       offsets.push_back(k);
     }

@@ -37,9 +37,11 @@ fi
 heading=$(grep -m1 '^\.TH ' "$page")
 [[ $heading == ".TH THINGS 1 $date \"things $version\" "* ]] ||
   fail "the manual page's heading does not give $date and things $version: $heading"
-# "tar xzf things-1.0.0.tar.gz" and the like in the README's commands.
-mapfile -t named < <(grep -o 'things-[0-9][0-9.]*[0-9]' "$source_dir/README.md" | sort -u)
+# "tar xzf things-1.0.0.tar.gz", "things_1.0.0-1_amd64.build" and the like
+# in the README.
+mapfile -t named < <(grep -oE 'things[-_][0-9]+(\.[0-9]+)+' "$source_dir/README.md" |
+  cut -c 8- | sort -u)
 ((${#named[@]} > 0)) || fail "README.md names no release"
-[[ ${named[*]} == "things-$version" ]] ||
-  fail "README.md names ${named[*]}, not only things-$version"
+[[ ${named[*]} == "$version" ]] ||
+  fail "README.md names the releases ${named[*]}, not only $version"
 echo "version $version of $date in every file that names it"

@@ -13,7 +13,8 @@
 # the record, cmake's install_manifest.txt and whatever cmake --build made
 # again. Run as root, the script gives all of that to the owner of the
 # source tree when it ends, whether it succeeded or not, so that nothing
-# in the tree is left root's. Nothing is written or given away through a
+# in the tree is left root's. (A build that make runs as root before the
+# script, and that fails, is not handed back: the script never runs.) Nothing is written or given away through a
 # link: the record is replaced, cmake's manifest removed before cmake
 # writes it, and a link in the build folder is handed back itself.
 #
