@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # `make run` starts the program and `make test` runs every test; `make help`
 # lists the rest. Every build is a preset of CMakePresets.json, in
-# build/PRESET; a build that exists is not configured again (cmake --build
-# configures again by itself when a CMakeLists.txt changes).
+# build/PRESET; a build that exists is configured again only when the
+# presets changed since (cmake --build configures again by itself when a
+# CMakeLists.txt changes).
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -27,9 +28,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 .PHONY: build run test check test-clang test-libcxx test-sanitized fuzz lint bench \
 	dist package install uninstall update-dialogues windows arm64 clean help
 
-# Configures the preset $(1) unless its build directory has been configured.
-# A build configured before the presets last changed is configured again,
-# so that it has the settings they give now.
+# Configures the preset $(1) unless its build directory was configured
+# after the presets last changed, so that it has the settings they give.
 configure = test build/$(1)/CMakeCache.txt -nt CMakePresets.json || cmake --preset $(1)
 # Configures and builds the preset $(1).
 configure_and_build = $(call configure,$(1)) && \
@@ -77,7 +77,7 @@ test:
 		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
 		ctest --preset sanitize -L unit --parallel $(JOBS) $(ARGS); \
 	else \
-		echo "make $@: the compiler has no ASan or UBSan runtime; the sanitized unit tests are skipped"; \
+		echo "make $@: ASan and UBSan do not build or run here; the sanitized unit tests are skipped"; \
 	fi
 
 check: test

@@ -34,10 +34,7 @@ require_command dpkg-buildpackage dpkg-dev
 require_command dh debhelper
 require_git_checkout "$source_dir" "make package"
 
-# Of the environment's own build options, none: nostrip, say, would make
-# another package than the one the checks expect.
-unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS DEB_BUILD_PROFILES
-export DEB_BUILD_OPTIONS=nocheck
+packager_environment
 
 first=$work/first/things
 second=$work/second/elsewhere/things-copy

@@ -20,8 +20,7 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 require_command aarch64-linux-gnu-g++ crossbuild-essential-arm64
 require_command blhc blhc
 
-unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS DEB_BUILD_PROFILES
-export DEB_BUILD_OPTIONS=nocheck
+packager_environment
 run_quietly "the arm64 package build" \
   "$(dirname "$0")/../tools/package.sh" "$output" -a arm64 -Pcross,nocheck -B
 

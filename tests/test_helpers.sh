@@ -76,6 +76,15 @@ last_option() {
   echo "$found"
 }
 
+# Makes the package builds from here on a packager's: with the flags
+# Debian's tools give and none of the environment's own build options
+# (nostrip, say, would make another package than the checks expect), and
+# without the packages' tests, which make test runs itself.
+packager_environment() {
+  unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS DEB_BUILD_PROFILES
+  export DEB_BUILD_OPTIONS=nocheck
+}
+
 # Prints the first file in the folder $1 whose name matches the pattern $2,
 # or ends the test as skipped when there is none: the packages were not
 # built, because a tool that builds them is missing.
