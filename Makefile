@@ -17,11 +17,11 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 # Extra arguments for ctest, as in `make test ARGS='-L unit'`.
 ARGS ?=
-SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
+SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h tests/*/*.cpp tests/*/*.h fuzz/*.cpp)
 # The benchmark's floor is checked for format only; it is built by the
 # benchmark itself, not by CMake.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
-SHELL_SCRIPTS := bench/run.sh tests/*.sh tools/*.sh .ci/run .ci/install-packages \
+SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/install-packages \
 	debian/tests/end-to-end
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -170,14 +170,14 @@ install:
 uninstall:
 	tools/install.sh uninstall $(RELEASE_DIR) '$(DESTDIR)' '$(PREFIX)'
 
-# Writes every tests/dialogues/NAME.out anew from the current program, for
+# Writes every tests/program/dialogues/NAME.out anew from the current program, for
 # review with `git diff` after a deliberate change of the output.
 update-dialogues:
 	@$(call quietly,$(call configure_and_build,release))
-	@for input in tests/dialogues/*.in; do \
+	@for input in tests/program/dialogues/*.in; do \
 		$(RELEASE_DIR)/things <"$$input" >"$${input%.in}.out" || exit 1; \
 	done
-	@git status --short tests/dialogues
+	@git status --short tests/program/dialogues
 
 # The program cross-built for 64-bit Windows, build/windows/things.exe,
 # run under Wine on every scripted dialogue.
@@ -185,7 +185,7 @@ windows:
 	@$(call require,x86_64-w64-mingw32-g++,g++-mingw-w64-x86-64)
 	@$(call require,wine,wine)
 	$(call configure_and_build,windows)
-	tests/cross_dialogues.sh tests/dialogues wine build/windows/things.exe
+	tests/program/cross_dialogues.sh tests/program/dialogues wine build/windows/things.exe
 
 # The program and its unit tests cross-built for 64-bit Arm Linux, where
 # plain char is unsigned, run under qemu-user: the unit tests and every
@@ -194,7 +194,7 @@ arm64:
 	@$(call require,aarch64-linux-gnu-g++,g++-aarch64-linux-gnu)
 	@$(call require,qemu-aarch64,qemu-user)
 	$(call build_and_test,arm64)
-	tests/cross_dialogues.sh tests/dialogues qemu-aarch64 build/arm64/things
+	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
 
 clean:
 	rm -rf build
@@ -215,7 +215,7 @@ help:
 		'make package           the Debian packages, from the tarball, build/package' \
 		'make install           install under DESTDIR and PREFIX (/usr/local)' \
 		'make uninstall         undo make install (the same DESTDIR and PREFIX)' \
-		'make update-dialogues  write tests/dialogues/*.out from the program' \
+		'make update-dialogues  write tests/program/dialogues/*.out from the program' \
 		'make windows           cross-build for Windows; dialogues under Wine' \
 		'make arm64             cross-build for arm64; tests under qemu-user' \
 		'make clean             remove build/' \

@@ -48,6 +48,7 @@
 #include "console_reading.h"
 #include "failing_streams.h"
 #include "main_loop.h"
+#include "stream_channel.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "main_loop.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -67,13 +68,13 @@ int getChoice(Console& console) {
   std::int32_t choice = 0;
   while (!isValidChoice(choice)) {
     console.write(kMenu);
-    const ReadResult result = readNumber(console, choice);
+    const ReadResult result = console.readNumber(choice);
     if (result == ReadResult::kEndOfInput) {
       return kQuitChoice;
     }
     if (result == ReadResult::kNotANumber) {
       // The choice is still the invalid one it was.
-      skipRestOfLine(console);
+      console.skipRestOfLine();
     }
     if (!isValidChoice(choice)) {
       console.write("\nSORRY, INVALID CHOICE. PLEASE TRY AGAIN");
@@ -100,7 +101,7 @@ void displaySelectedThing(Console& console, const Thing things[],
                           int thingCount) {
   console.write("\nEnter the name of the thing you want displayed: ");
   char word[kNameSize];
-  const ReadResult result = readWord(console, word, sizeof(word));
+  const ReadResult result = console.readWord(word, sizeof(word));
   if (result == ReadResult::kEndOfInput) {
     return;
   }
@@ -131,15 +132,15 @@ void listAndSortThings(Console& console, Thing things[], int thingCount) {
 }
 
 void sortThingsByName(Thing things[], int count) {
+  const auto byName = [](const Thing& a, const Thing& b) {
+    return compareByName(a, b) < 0;
+  };
+  // max_element gives the first of the greatest, which is the one that
+  // goes to the end of the range.
   for (int last = count - 1; last > 0; --last) {
-    int largest = 0;
-    for (int i = 1; i <= last; ++i) {
-      if (compareByName(things[i], things[largest]) > 0) {
-        largest = i;
-      }
-    }
-    if (largest != last) {
-      std::swap(things[largest], things[last]);
+    Thing* largest = std::max_element(things, things + last + 1, byName);
+    if (largest != things + last) {
+      std::swap(*largest, things[last]);
     }
   }
 }

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The dialogue: the table of things, the menu and its three commands.
 //
-// The dialogue runs on any pair of streams, so that it can be driven in
-// process as well as at the console.
+// The dialogue runs on any console, so that it can be driven in process as
+// well as at the program's own.
 
 #ifndef THINGS_MAIN_LOOP_H_
 #define THINGS_MAIN_LOOP_H_
-
-#include <istream>
-#include <ostream>
 
 #include "console_reading.h"
 #include "thing.h"
@@ -28,14 +25,6 @@ constexpr int kQuitChoice = 4;
 // point; a failed write or flush ends the dialogue at once. After choice 4
 // a seekable input is left just past the characters the dialogue read.
 int runDialogue(Console& console);
-
-// Runs the whole dialogue on a console of its own. The console's buffers
-// make it large, and this one lives on the caller's stack; the program
-// keeps its console in static storage instead.
-inline int runDialogue(std::istream& in, std::ostream& out) {
-  StreamConsole console(in, out);
-  return runDialogue(console);
-}
 
 // Shows the menu and reads choices until one from 1 to 4 is given. Returns
 // kQuitChoice when the input ends first.

@@ -6,37 +6,24 @@
 
 namespace things {
 
-namespace {
-
-// Compares the bytes as unsigned char, which is the name order. Names are
-// short and most differ in their first byte, so a loop here is quicker than
-// a call of strcmp.
-int compareNames(const char* a, const char* b) {
-  for (; *a != '\0' && *a == *b; ++a, ++b) {
-  }
-  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
-}
-
-}  // namespace
-
 Thing::Thing(Console& console) { console.write("\nIn the constructor"); }
 
 void Thing::enterData(Console& console) {
   for (;;) {
     console.write("\n\nEnter a number: ");
-    const ReadResult result = readNumber(console, number);
+    const ReadResult result = console.readNumber(number);
     if (result == ReadResult::kOk) {
       break;
     }
     if (result == ReadResult::kEndOfInput) {
       return;
     }
-    skipRestOfLine(console);
+    console.skipRestOfLine();
     console.write("\nSorry, that is not a whole number");
   }
   for (;;) {
     console.write("\n\nEnter a name: ");
-    const ReadResult result = readWord(console, name, sizeof(name));
+    const ReadResult result = console.readWord(name, sizeof(name));
     if (result != ReadResult::kTooLong) {
       return;
     }
@@ -52,11 +39,12 @@ void Thing::display(Console& console) const {
 }
 
 bool Thing::hasName(const char* word) const {
-  return compareNames(name, word) == 0;
+  return std::strcmp(name, word) == 0;
 }
 
+// strcmp compares the characters as unsigned char, which is the name order.
 int compareByName(const Thing& a, const Thing& b) {
-  return compareNames(a.name, b.name);
+  return std::strcmp(a.name, b.name);
 }
 
 void writeNameTooLong(Console& console) {

@@ -23,7 +23,7 @@ source_dir=$1
 # steps here are the README's alone.
 unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 
 tree=$work/tree
 home=$work/home

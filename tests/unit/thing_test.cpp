@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "stream_channel.h"
+
 namespace things {
 namespace {
 
@@ -28,7 +30,8 @@ class ThingFixture : public ::testing::Test {
   }
   std::istringstream in_;
   std::ostringstream out_;
-  StreamConsole console_{in_, out_};
+  StreamConsole streams_{in_, out_};
+  Console& console_ = streams_.console;
 };
 
 TEST_F(ThingFixture, ConstructionAnnouncesItselfAndSetsDefaults) {

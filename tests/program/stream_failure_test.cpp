@@ -67,18 +67,14 @@ TEST(InputFailureTest, UnreadableInputEndsTheDialogueWithStatusOne) {
 }
 
 TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
-#if !defined(THINGS_READ_FAILURE_SHIM)
-  GTEST_SKIP() << "the read failure shim cannot be preloaded into this build";
-#elif defined(_LIBCPP_VERSION)
-  // The C library calls its own read, which no preloaded one replaces.
-  GTEST_SKIP() << "with libc++, standard input is read through C stdio, "
-                  "whose reads the shim cannot fail";
+#if !defined(THINGS_SYSTEM_CALL_SHIM)
+  GTEST_SKIP() << "the system call shim cannot be preloaded into this build";
 #else
   // More than two of the console's input blocks, each of which a real
   // read fills, with no final choice 4, so that every failure is reached.
   // A number straddles the end of each full block: a failure just after
-  // it cuts the number, and one just before leaves a block to be
-  // compacted and the number carried into the next.
+  // it cuts the number, and one just before leaves the number to be moved
+  // to the front of the block and read on.
   constexpr std::size_t kBlock = things::kInputBlockSize;
   std::string input = "1 5 " + std::string(40, 'n') + " ";
   input.append(kBlock - 3 - input.size(), ' ');
@@ -108,9 +104,8 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
     ASSERT_EQ(ending.wait(kTimeout), 0);
 
     ChildStreams streams = ChildStreams::inputFromFile(whole.path());
-    streams.environment = {
-        std::string("LD_PRELOAD=") + THINGS_READ_FAILURE_SHIM,
-        "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
+    streams.environment = {std::string("LD_PRELOAD=") + THINGS_SYSTEM_CALL_SHIM,
+                           "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
     ChildProcess failing(programUnderTest(), streams);
     ASSERT_TRUE(failing.started());
     EXPECT_TRUE(failing.readToEnd(kTimeout));

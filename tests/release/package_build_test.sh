@@ -25,7 +25,7 @@ set -euo pipefail
 source_dir=$1
 output=$2
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 # A make of its own, not a part of the make that runs the tests.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 

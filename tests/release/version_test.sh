@@ -12,7 +12,7 @@ source_dir=$1
 version=$2
 page=$3
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 
 # "## 1.0.0, 2026-12-22"
 release=$(grep -m1 '^## ' "$source_dir/CHANGELOG.md") ||

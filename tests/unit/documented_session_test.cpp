@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "main_loop.h"
+#include "stream_channel.h"
 
 namespace things {
 namespace {

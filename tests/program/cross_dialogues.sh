@@ -11,7 +11,7 @@ dialogues=$1
 emulator=$2
 program=$3
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 
 if [[ $emulator == wine ]]; then
   # A private Wine prefix, made on the first run, and no Wine chatter.

@@ -8,6 +8,10 @@
 // strace's -P keeps the injection to calls on the program's own input and
 // output files: the dynamic loader's reads of the shared libraries come
 // first, and how many there are depends on the build.
+//
+// A write that takes only part of what it was given is the other call that
+// must be finished: strace cannot make one, since it skips the call it
+// injects into, so a preloaded shim does.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "console_reading.h"
 #include "program_under_test.h"
 #include "text_file.h"
 #include "transcript_text.h"
@@ -171,6 +176,47 @@ TEST(InterruptedCallTest, InterruptedReadsAndWritesAreMadeAgain) {
     EXPECT_GE(injectionCount(trace.contents()), 1U)
         << "strace interrupted no call, so this showed nothing";
   }
+}
+
+#if defined(THINGS_SYSTEM_CALL_SHIM)
+// What the program writes for `input`, with `environment` added.
+std::string outputFor(const std::string& inputPath,
+                      const std::vector<std::string>& environment = {}) {
+  ChildStreams streams = ChildStreams::inputFromFile(inputPath);
+  streams.environment = environment;
+  ChildProcess things(programUnderTest(), streams);
+  if (!things.started()) {
+    return "(not started)";
+  }
+  things.readToEnd(kTimeout);
+  const int status = things.wait(kTimeout);
+  return status == 0 && things.errors().empty()
+             ? things.output()
+             : "(status " + std::to_string(status) + ", " + things.errors() +
+                   ")";
+}
+#endif
+
+TEST(ShortWriteTest, ShortWritesAreFinishedFromWhereTheyStopped) {
+#if !defined(THINGS_SYSTEM_CALL_SHIM)
+  GTEST_SKIP() << "the system call shim cannot be preloaded into this build";
+#else
+  TextFile input(longDialogue());
+  ASSERT_FALSE(input.path().empty());
+  const std::string undisturbed = outputFor(input.path());
+  ASSERT_TRUE(endsWith(undisturbed, kFarewell)) << undisturbed.substr(0, 200);
+  // Pieces of one character, of a few that do not divide the buffer, and
+  // of one less than it holds.
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, things::kOutputBufferSize - 1}) {
+    SCOPED_TRACE("writes of at most " + std::to_string(piece));
+    EXPECT_TRUE(sameText(
+        outputFor(input.path(),
+                  {std::string("LD_PRELOAD=") + THINGS_SYSTEM_CALL_SHIM,
+                   "THINGS_WRITE_PIECE=" + std::to_string(piece)}),
+        undisturbed));
+  }
+#endif
 }
 
 }  // namespace

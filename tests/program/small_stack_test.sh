@@ -12,7 +12,7 @@ set -euo pipefail
 program=$1
 dialogues=$2
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 
 stack_kib=16
 bash=$(command -v bash)

@@ -13,7 +13,7 @@ packages=$1
 # on Debian lacks.
 export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 
 package=$(find_built "$packages" 'things_*.deb')
 debug=$(find "$packages" -maxdepth 1 -name 'things-dbgsym_*.deb' -print -quit)

@@ -13,7 +13,7 @@ set -euo pipefail
 
 output=$1
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 # A make of its own, not a part of a make that runs it.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
@@ -22,7 +22,7 @@ require_command blhc blhc
 
 packager_environment
 run_quietly "the arm64 package build" \
-  "$(dirname "$0")/../tools/package.sh" "$output" -a arm64 -Pcross,nocheck -B
+  "$(dirname "$0")/../../tools/package.sh" "$output" -a arm64 -Pcross,nocheck -B
 
 log=$(find_built "$output" 'things_*_arm64.build')
 blhc --all --arch=arm64 "$log" >"$work/blhc.txt" 2>&1 ||

@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=$1
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 
 require_command hardening-check devscripts
 package=$(find_built "$packages" 'things_*.deb')

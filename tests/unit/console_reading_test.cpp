@@ -2,6 +2,7 @@
 #include "console_reading.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "failing_streams.h"
+#include "stream_channel.h"
+#include "system_console.h"
 
 namespace things {
 
@@ -66,7 +69,7 @@ std::string markFor(ReadResult result) {
 // with what it stored all the same when it failed.
 std::string readNumberText(Console& console) {
   std::int32_t value = kUnchanged;
-  const ReadResult result = readNumber(console, value);
+  const ReadResult result = console.readNumber(value);
   if (result == ReadResult::kOk) {
     return std::to_string(value);
   }
@@ -81,7 +84,7 @@ std::string readNumberText(Console& console) {
 std::string readWordText(Console& console, std::size_t size = kWordSize) {
   constexpr std::size_t kGuardSize = 16;
   std::string buffer(size + kGuardSize, '#');
-  const ReadResult result = readWord(console, buffer.data(), size);
+  const ReadResult result = console.readWord(buffer.data(), size);
   if (buffer.compare(size, kGuardSize, std::string(kGuardSize, '#')) != 0) {
     return "(wrote past the buffer)";
   }
@@ -110,42 +113,29 @@ struct OutputLimit {
   std::size_t capacity;
 };
 
-// How the console takes its input: copied out of any stream buffer
-// (StreamInput), or scanned where it lies in the buffer's get area
-// (InPlaceInput).
-enum class Reading { kCopied, kInPlace };
-constexpr Reading kBothReadings[] = {Reading::kCopied, Reading::kInPlace};
-
-std::string nameOf(Reading reading) {
-  return reading == Reading::kCopied ? "copied" : "in place";
-}
-
-// A console over a fixed input, with its output kept. Unless told
-// otherwise the input comes as an istringstream gives it, everything it has
-// at once, so that a copied block really fills; read in place, it comes in
-// pieces of a whole block, as a file buffer's reads bring it. It ends
-// without a failure. The read helpers give what was read as text, so that
-// a check is one comparison.
+// A console on streams over a fixed input, with its output kept. Unless
+// told otherwise the input comes as an istringstream gives it, everything
+// it has at once, so that each read fills the block, and ends without a
+// failure. The read helpers give what was read as text, so that a check is
+// one comparison.
 class TestConsole {
  public:
-  explicit TestConsole(const std::string& input,
-                       Reading reading = Reading::kCopied)
-      : TestConsole(input, reading, InPieces{kInputBlockSize},
-                    std::string::npos, false) {}
-  TestConsole(const std::string& input, InPieces pieces,
-              Reading reading = Reading::kCopied)
-      : TestConsole(input, reading, pieces, std::string::npos, true) {}
+  explicit TestConsole(const std::string& input)
+      : TestConsole(input, std::make_unique<std::stringbuf>(input),
+                    std::string::npos) {}
+  TestConsole(const std::string& input, InPieces pieces)
+      : TestConsole(
+            input,
+            std::make_unique<FailingInput>(input, pieces.failAt, pieces.size),
+            std::string::npos) {}
   TestConsole(const std::string& input, OutputLimit limit)
-      : TestConsole(input, Reading::kCopied, InPieces{kInputBlockSize},
-                    limit.capacity, false) {}
+      : TestConsole(input, std::make_unique<std::stringbuf>(input),
+                    limit.capacity) {}
 
   std::string readNumberText() { return things::readNumberText(console); }
   std::string readWordText(std::size_t size = kWordSize) {
     return things::readWordText(console, size);
   }
-
-  // How many characters of the input the readers have consumed.
-  std::uint64_t consumed() const { return console.inputConsumedForTesting(); }
 
   // What the readers have left of the input.
   std::string rest() const {
@@ -164,43 +154,21 @@ class TestConsole {
   }
 
  private:
-  TestConsole(std::string input, Reading reading, InPieces pieces,
-              std::size_t outputCapacity, bool inPieces)
+  TestConsole(std::string input, std::unique_ptr<std::streambuf> source,
+              std::size_t outputCapacity)
       : input_(std::move(input)),
-        sink_(outputCapacity),
-        buffer_(makeBuffer(input_, reading, pieces, inPieces)),
-        in_(buffer_.get()),
-        copied_(reading == Reading::kCopied ? std::make_unique<StreamInput>(in_)
-                                            : nullptr),
-        source_(copied_ != nullptr
-                    ? static_cast<InputSource*>(copied_.get())
-                    : dynamic_cast<InputSource*>(buffer_.get())) {}
-
-  static std::unique_ptr<std::streambuf> makeBuffer(const std::string& input,
-                                                    Reading reading,
-                                                    InPieces pieces,
-                                                    bool inPieces) {
-    if (reading == Reading::kInPlace) {
-      return std::make_unique<InPlaceInput<FailingInput>>(input, pieces.failAt,
-                                                          pieces.size);
-    }
-    if (inPieces) {
-      return std::make_unique<FailingInput>(input, pieces.failAt, pieces.size);
-    }
-    return std::make_unique<std::stringbuf>(input);
-  }
+        source_(std::move(source)),
+        sink_(outputCapacity) {}
 
   std::string input_;
+  std::unique_ptr<std::streambuf> source_;
   FailingOutput sink_;
+  std::istream in_{source_.get()};
   std::ostream out_{&sink_};
-  StreamOutput output_{out_};
-  std::unique_ptr<std::streambuf> buffer_;
-  std::istream in_;
-  std::unique_ptr<StreamInput> copied_;
-  InputSource* source_;
+  StreamChannel channel_{in_, out_};
 
  public:
-  Console console{*source_, output_};
+  Console console{channel_};
 };
 
 struct NumberCase {
@@ -380,6 +348,52 @@ TEST(ReadWordTest, LongWordWritesNothingPastTheBuffer) {
   EXPECT_EQ(test.rest(), "\nnext");
 }
 
+// The two ways a console reaches its input: streams (StreamChannel), and
+// the program's own channel on standard input, here a file.
+enum class Path { kStreams, kSystem };
+constexpr Path kBothPaths[] = {Path::kStreams, Path::kSystem};
+
+std::string nameOf(Path path) {
+  return path == Path::kStreams ? "streams" : "system";
+}
+
+// What `reads` gives on a console over `input`, reached by `path`. It must
+// assert nothing (see onSystemChannel), but tell what it found in the text
+// it returns.
+template <typename Reads>
+std::string readOn(Path path, const std::string& input, Reads reads) {
+  if (path == Path::kStreams) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    StreamConsole streams(in, out);
+    return reads(streams.console);
+  }
+  const SystemRun<std::string> run = onSystemChannel(input, reads);
+  return run.redirected ? run.result : "(standard streams not redirected)";
+}
+
+// Succeeds when the texts are the same; a failure shows the first line in
+// which they differ, rather than the whole of two long texts.
+::testing::AssertionResult sameLines(const std::string& actual,
+                                     const std::string& expected) {
+  if (actual == expected) {
+    return ::testing::AssertionSuccess();
+  }
+  std::istringstream a(actual);
+  std::istringstream e(expected);
+  std::string aLine;
+  std::string eLine;
+  for (int line = 1;; ++line) {
+    const bool aMore = static_cast<bool>(std::getline(a, aLine));
+    const bool eMore = static_cast<bool>(std::getline(e, eLine));
+    if (aMore != eMore || aLine != eLine) {
+      return ::testing::AssertionFailure()
+             << "line " << line << ": got \"" << (aMore ? aLine : "(nothing)")
+             << "\", expected \"" << (eMore ? eLine : "(nothing)") << "\"";
+    }
+  }
+}
+
 // What a reader should find next in a text, and where it ends.
 struct Token {
   bool number;       // read with readNumber, not readWord
@@ -387,21 +401,32 @@ struct Token {
   std::size_t end;   // its end in the text
 };
 
-// Reads `tokens` from `input` one after the other, checking each and what
-// is left after it, until the first that is not as expected.
-void expectTokens(const std::string& input, const std::vector<Token>& tokens,
-                  std::size_t wordSize, Reading reading, bool vectorScans) {
-  TestConsole test(input, reading);
-  test.console.useVectorScansForTesting(vectorScans);
+// Each token's text and end, a line each, as tokensRead() gives them when
+// every token is read as it should be.
+std::string expectedTokens(const std::vector<Token>& tokens) {
+  std::string lines;
   for (const Token& token : tokens) {
-    SCOPED_TRACE("token \"" + token.text + "\"");
-    ASSERT_EQ(
-        token.number ? test.readNumberText() : test.readWordText(wordSize),
-        token.text);
-    // What rest() would show, without copying the rest of a long input.
-    ASSERT_EQ(test.consumed(), token.end);
+    lines += token.text + " @" + std::to_string(token.end) + "\n";
   }
-  EXPECT_EQ(test.readWordText(), kEndMark);
+  return lines + kEndMark;
+}
+
+// Reads `tokens` one after the other, and gives what each read found and
+// how much of the input was then consumed, a line each, up to the first
+// that is not as expected; then what a word read after the last finds.
+std::string tokensRead(Console& console, const std::vector<Token>& tokens,
+                       std::size_t wordSize) {
+  std::string lines;
+  for (const Token& token : tokens) {
+    const std::string text = token.number ? readNumberText(console)
+                                          : readWordText(console, wordSize);
+    const std::uint64_t end = console.inputConsumedForTesting();
+    lines += text + " @" + std::to_string(end) + "\n";
+    if (text != token.text || end != token.end) {
+      return lines;
+    }
+  }
+  return lines + readWordText(console);
 }
 
 // `length` letters: a, b, c, ..., z, a, b, ...
@@ -414,18 +439,18 @@ std::string lettersOf(std::size_t length) {
 }
 
 TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
-  // After the first few characters, the scans test a chunk at a time. So
-  // words and runs of white space of every length to past two chunks must
-  // end at every place in a chunk, at each of the six white space
-  // characters, and the character that ends one must be the only one of
-  // its kind in its chunk, or a chunk test that missed it would go
-  // unnoticed. First come words of 1 to kLongest letters, each followed by
-  // the white space character and the next word; then runs of 1 to
-  // kLongest of the white space character, each followed by a
-  // one-character number or word and the next run. Those characters take
-  // turns; they are the bytes nearest to white space, which a chunk test
-  // that was a bit off would take for it.
-  constexpr std::size_t kLongest = 2 * kScanChunkSize + 88;
+  // After the first few characters, the scans may test many characters at
+  // a time. So words and runs of white space of every length to past two
+  // such chunks (256 characters on x86-64) must end at every place in a
+  // chunk, at each of the six white space characters, and the character
+  // that ends one must be the only one of its kind in its chunk, or a chunk
+  // test that missed it would go unnoticed. First come words of 1 to
+  // kLongest letters, each followed by the white space character and the
+  // next word; then runs of 1 to kLongest of the white space character,
+  // each followed by a one-character number or word and the next run.
+  // Those characters take turns; they are the bytes nearest to white
+  // space, which a chunk test that was a bit off would take for it.
+  constexpr std::size_t kLongest = 2 * 256 + 88;
   constexpr char kAfterRuns[] = "7x\x01\x08\x0e\x1f!\x7f\x80\x89\x8d\xa0\xff";
   for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
     SCOPED_TRACE("white space " + ::testing::PrintToString(space));
@@ -444,14 +469,14 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
       const std::size_t kind = length % (sizeof(kAfterRuns) - 1);
       add(kind == 0, std::string(1, kAfterRuns[kind]));
     }
-    // Both forms of the scans where there are two, and both ways of
-    // taking input.
-    for (const bool vectorScans : {true, false}) {
-      for (const Reading reading : kBothReadings) {
-        SCOPED_TRACE(std::string(vectorScans ? "vector" : "portable") +
-                     " scans, " + nameOf(reading));
-        expectTokens(input, tokens, kLongest + 1, reading, vectorScans);
-      }
+    for (const Path path : kBothPaths) {
+      EXPECT_TRUE(sameLines(readOn(path, input,
+                                   [&](Console& console) {
+                                     return tokensRead(console, tokens,
+                                                       kLongest + 1);
+                                   }),
+                            expectedTokens(tokens)))
+          << nameOf(path);
     }
   }
 }
@@ -465,12 +490,9 @@ TEST(ReadWordTest, TooLongInPiecesLeavesTheWordEmpty) {
                                      std::size_t{39}, std::size_t{100}}) {
       SCOPED_TRACE(std::to_string(length) + " letters in pieces of " +
                    std::to_string(piece));
-      const std::string input = lettersOf(length) + " next";
-      for (const Reading reading : kBothReadings) {
-        TestConsole test(input, InPieces{piece}, reading);
-        EXPECT_EQ(test.readWordText(), kTooLongMark) << nameOf(reading);
-        EXPECT_EQ(test.rest(), " next") << nameOf(reading);
-      }
+      TestConsole test(lettersOf(length) + " next", InPieces{piece});
+      EXPECT_EQ(test.readWordText(), kTooLongMark);
+      EXPECT_EQ(test.rest(), " next");
     }
   }
 }
@@ -485,7 +507,7 @@ TEST(SkipRestOfLineTest, ConsumesThroughTheNewline) {
   for (const auto& [input, expectedRest] : kCases) {
     SCOPED_TRACE("input: \"" + input + "\"");
     TestConsole test(input);
-    skipRestOfLine(test.console);
+    test.console.skipRestOfLine();
     EXPECT_FALSE(test.console.inputEnded());
     EXPECT_EQ(test.rest(), expectedRest);
   }
@@ -505,7 +527,6 @@ TEST(WriteNumberTest, WritesPlainDecimal) {
       {INT32_MIN, "-2147483648"},
   };
   for (const auto& [value, text] : kCases) {
-    // First with no room yet, then with room left after other text.
     TestConsole test("");
     test.console.writeNumber(value);
     test.console.write(" = ");
@@ -530,15 +551,16 @@ TEST(ConsoleOutputTest, EveryReadAndEndOfLineFlushes) {
   std::istringstream in("1 word");
   FlushRecorder recorder;
   std::ostream out(&recorder);
-  StreamConsole console(in, out);
+  StreamConsole streams(in, out);
+  Console& console = streams.console;
   std::int32_t value = 0;
   char word[20];
 
   console.write("number: ");
-  EXPECT_EQ(readNumber(console, value), ReadResult::kOk);
+  EXPECT_EQ(console.readNumber(value), ReadResult::kOk);
   EXPECT_EQ(recorder.flushed, "number: ");
   console.write("word: ");
-  EXPECT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
+  EXPECT_EQ(console.readWord(word, sizeof(word)), ReadResult::kOk);
   EXPECT_EQ(recorder.flushed, "number: word: ");
   console.write("heading: ");
   console.endLine();
@@ -554,67 +576,68 @@ std::string acrossBlocks(const std::string& text, std::size_t before) {
 TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
   const std::string fifteen = "-00000000000001";  // a full-length scan
   ASSERT_EQ(fifteen.size(), kMaxNumberLength);
-  // Every split of each text between the first block and the next, with
-  // the stream handing over everything at once, which fills the block, or
-  // seven characters at a time, which puts the split at the end of a piece
-  // instead.
-  // Read in place, the whole block is a piece too.
-  for (const auto& [reading, piece] :
-       {std::pair{Reading::kCopied, std::string::npos},
-        std::pair{Reading::kCopied, std::size_t{7}},
-        std::pair{Reading::kInPlace, kInputBlockSize},
-        std::pair{Reading::kInPlace, std::size_t{7}}}) {
-    for (std::size_t before = 1; before <= fifteen.size(); ++before) {
-      SCOPED_TRACE("piece " + std::to_string(piece) + ", split " +
-                   std::to_string(before) + ", " + nameOf(reading));
-      const std::string input = acrossBlocks(
-          fifteen + "2 -0x7fffffffg " + "0xg word" + " \n+", before);
-      TestConsole test(input, InPieces{piece, input.size()}, reading);
-      EXPECT_EQ(test.readNumberText(), "-1");
-      EXPECT_EQ(test.readNumberText(), "2");
-      EXPECT_EQ(test.readNumberText(), std::to_string(INT32_MIN + 1));
-      EXPECT_EQ(test.readWordText(), "g");
-      EXPECT_EQ(test.readNumberText(), kNotANumberMark);
-      EXPECT_EQ(test.readWordText(), "0xg");
-      EXPECT_EQ(test.readWordText(), "word");
-      skipRestOfLine(test.console);
-      EXPECT_EQ(test.rest(), "+");
-      // The scan of "+" runs into the read error that follows it.
-      EXPECT_EQ(test.readNumberText(), kNotANumberMark);
-      EXPECT_TRUE(test.console.inputFailed());
+  const auto reads = [](Console& console) {
+    std::string found;
+    for (const bool number : {true, true, true, false, true, false, false}) {
+      found += (number ? readNumberText(console) : readWordText(console)) + " ";
     }
+    console.skipRestOfLine();
+    return found + "| " + std::to_string(console.inputConsumedForTesting());
+  };
+  // Every split of each text between the first block and the next, read
+  // whole blocks at a time from streams and from a file, and seven
+  // characters at a time, which puts the split at the end of a piece
+  // instead.
+  for (std::size_t before = 1; before <= fifteen.size(); ++before) {
+    SCOPED_TRACE("split " + std::to_string(before));
+    const std::string input =
+        acrossBlocks(fifteen + "2 -0x7fffffffg " + "0xg word" + " \n+", before);
+    const std::string expected = "-1 2 " + std::to_string(INT32_MIN + 1) +
+                                 " g " + kNotANumberMark + " 0xg word | " +
+                                 std::to_string(input.size() - 1);
+    for (const Path path : kBothPaths) {
+      EXPECT_EQ(readOn(path, input, reads), expected) << nameOf(path);
+    }
+    // In pieces, and with a read error after the last "+", which its scan
+    // runs into.
+    TestConsole test(input, InPieces{7, input.size()});
+    EXPECT_EQ(reads(test.console), expected) << "in pieces";
+    EXPECT_EQ(test.readNumberText(), kNotANumberMark);
+    EXPECT_TRUE(test.console.inputFailed());
   }
 }
 
 TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
-  // An istringstream hands over all it has, so each block is filled to its
-  // very end, and the characters of a number that it cuts are carried over
-  // to the front of the next block. Three blocks in a row end `before`
-  // characters into a number.
+  // Each read brings a full block, and the characters of a number that its
+  // end cuts move to the front before the next read. Three blocks in a row
+  // end `before` characters into a number.
   const std::pair<std::string, std::string> kNumbers[] = {
       {"-00000000000001", "-1"},
       {"+00000000000002", "2"},
       {"0x000000000003f", "63"},
   };
+  const auto reads = [&](Console& console) {
+    std::string found;
+    for (std::size_t i = 0; i < std::size(kNumbers); ++i) {
+      found += readNumberText(console) + " ";
+    }
+    return found + "| " + std::to_string(console.inputConsumedForTesting());
+  };
   for (std::size_t before = 1; before < kMaxNumberLength; ++before) {
     SCOPED_TRACE("split " + std::to_string(before));
-    // A block that starts with `before` characters carried over ends
-    // kInputBlockSize - before characters after the last one.
-    const std::size_t stride = kInputBlockSize - before;
     std::string input;
+    std::string expected;
     std::size_t blocks = 0;
     for (const auto& number : kNumbers) {
       ++blocks;
-      input.append(blocks * stride - input.size(), ' ');
+      input.append(blocks * kInputBlockSize - before - input.size(), ' ');
       input += number.first;
+      expected += number.second + " ";
     }
+    expected += "| " + std::to_string(input.size());
     input += "\nend";
-    for (const Reading reading : kBothReadings) {
-      TestConsole test(input, reading);
-      for (const auto& number : kNumbers) {
-        EXPECT_EQ(test.readNumberText(), number.second) << nameOf(reading);
-      }
-      EXPECT_EQ(test.rest(), "\nend") << nameOf(reading);
+    for (const Path path : kBothPaths) {
+      EXPECT_EQ(readOn(path, input, reads), expected) << nameOf(path);
     }
   }
 }
@@ -624,15 +647,19 @@ TEST(BlockBoundaryTest, RunsLongerThanABlockAreReadToTheirEnd) {
   const std::string input = std::string(kLong, ' ') + "\t" +
                             std::string(kLong, 'w') + " 17 short " +
                             std::string(kLong, 'x') + "\nnext";
-  for (const Reading reading : kBothReadings) {
-    SCOPED_TRACE(nameOf(reading));
-    TestConsole test(input, reading);
-    EXPECT_EQ(test.readWordText(), kTooLongMark);
-    EXPECT_EQ(test.rest().substr(0, 4), " 17 ");
-    EXPECT_EQ(test.readNumberText(), "17");
-    EXPECT_EQ(test.readWordText(), "short");
-    skipRestOfLine(test.console);
-    EXPECT_EQ(test.rest(), "next");
+  const auto reads = [](Console& console) {
+    std::string found = readWordText(console) + " ";
+    found += std::to_string(console.inputConsumedForTesting()) + " ";
+    found += readNumberText(console) + " ";
+    found += readWordText(console) + " ";
+    console.skipRestOfLine();
+    return found + std::to_string(console.inputConsumedForTesting());
+  };
+  const std::string expected = kTooLongMark + " " +
+                               std::to_string(2 * kLong + 1) + " 17 short " +
+                               std::to_string(input.size() - 4);
+  for (const Path path : kBothPaths) {
+    EXPECT_EQ(readOn(path, input, reads), expected) << nameOf(path);
   }
 }
 
@@ -642,13 +669,13 @@ TEST(NulByteTest, IsAnOrdinaryCharacterOfAWord) {
   TestConsole test(input);
   // The word is read here, not by readWordText(), which stops at a NUL.
   char word[kWordSize];
-  EXPECT_EQ(readWord(test.console, word, sizeof(word)), ReadResult::kOk);
+  EXPECT_EQ(test.console.readWord(word, sizeof(word)), ReadResult::kOk);
   EXPECT_EQ(std::string(word, 6), "ab\0cd\0"s);
   // It counts towards the 19 characters a word may have.
   EXPECT_EQ(test.readWordText(), kTooLongMark);
   EXPECT_EQ(test.readNumberText(), kNotANumberMark);
   EXPECT_EQ(test.rest(), "\0 7"s);
-  skipRestOfLine(test.console);
+  test.console.skipRestOfLine();
   EXPECT_FALSE(test.console.inputEnded());
 }
 
@@ -669,14 +696,10 @@ TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
       {"0x1f", 2, kNotANumberMark, "0x"},  // "0x" is left for the word
   };
   for (const auto& c : kCases) {
-    for (const auto& [reading, piece] :
-         {std::pair{Reading::kCopied, std::string::npos},
-          std::pair{Reading::kCopied, std::size_t{1}},
-          std::pair{Reading::kInPlace, std::string::npos},
-          std::pair{Reading::kInPlace, std::size_t{1}}}) {
+    for (const std::size_t piece : {std::string::npos, std::size_t{1}}) {
       SCOPED_TRACE(c.input.substr(0, c.failAt) + " | piece " +
-                   std::to_string(piece) + ", " + nameOf(reading));
-      TestConsole test(c.input, InPieces{piece, c.failAt}, reading);
+                   std::to_string(piece));
+      TestConsole test(c.input, InPieces{piece, c.failAt});
       EXPECT_EQ(test.readNumberText(), c.number);
       EXPECT_EQ(test.readWordText(), c.word);
       EXPECT_EQ(test.readWordText(), kEndMark);
@@ -690,10 +713,10 @@ TEST(ReadErrorTest, EndsTheInputWhereItHappens) {
 TEST(ReadErrorTest, AStreamWithoutABufferHasFailed) {
   std::istream in(nullptr);
   std::ostringstream out;
-  StreamConsole console(in, out);
+  StreamConsole streams(in, out);
   std::int32_t value = 0;
-  EXPECT_EQ(readNumber(console, value), ReadResult::kEndOfInput);
-  EXPECT_TRUE(console.inputFailed());
+  EXPECT_EQ(streams.console.readNumber(value), ReadResult::kEndOfInput);
+  EXPECT_TRUE(streams.console.inputFailed());
 }
 
 TEST(ReadErrorTest, AnInputThatEndsHasNotFailed) {
@@ -742,8 +765,8 @@ TEST(ConsoleOutputTest, FailureDropsTheAnswersAlreadyTaken) {
 }
 
 TEST(ConsoleStreamsTest, StreamsThatWouldThrowReportThroughTheirState) {
-  // Streams with every exception turned on before the console takes them:
-  // the console must turn them off, so that an end, a read error and a
+  // Streams with every exception turned on before the channel takes them:
+  // the channel must turn them off, so that an end, a read error and a
   // write failure each show in the stream state and nothing is thrown.
   const std::string input = "7 word rest\n8";
   std::stringbuf whole(input);
@@ -774,13 +797,14 @@ TEST(ConsoleStreamsTest, StreamsThatWouldThrowReportThroughTheirState) {
         std::ios_base::badbit | std::ios_base::failbit | std::ios_base::eofbit;
     in.exceptions(every);
     out.exceptions(every);
-    StreamConsole console(in, out);
+    StreamConsole streams(in, out);
+    Console& console = streams.console;
     std::string reads;
     EXPECT_NO_THROW({
       console.write("n? ");
       reads = readNumberText(console) + " ";
       reads += readWordText(console) + " ";
-      skipRestOfLine(console);
+      console.skipRestOfLine();
       reads += readNumberText(console) + " ";
       reads += readNumberText(console);
       console.endLine();
@@ -792,47 +816,63 @@ TEST(ConsoleStreamsTest, StreamsThatWouldThrowReportThroughTheirState) {
   }
 }
 
-// An output buffer that counts the calls that hand it text (the stream's
-// write() makes one each) and the flushes.
-class CallCounter : public std::stringbuf {
+// A channel with no input, which keeps what it is given and counts the
+// writes and flushes. Its output fails from the write numbered `failingWrite`
+// on (1 for the first), when there is one.
+class RecordingChannel final : public Channel {
  public:
-  int writes = 0;
-  int syncs = 0;
+  explicit RecordingChannel(int failingWrite = 0)
+      : failingWrite_(failingWrite) {}
 
- protected:
-  std::streamsize xsputn(const char* text, std::streamsize n) override {
-    ++writes;
-    return std::stringbuf::xsputn(text, n);
-  }
-  int sync() override {
-    ++syncs;
+  std::size_t read(char* /*buffer*/, std::size_t /*size*/) override {
     return 0;
   }
+  bool readFailed() const override { return false; }
+  bool write(const char* text, std::size_t size, bool flush) override {
+    ++writes;
+    if (writes == failingWrite_) {
+      failed = true;
+    }
+    if (!failed) {
+      written.append(text, size);
+      flushes += flush ? 1 : 0;
+    }
+    return !failed;
+  }
+  void unread(std::size_t /*count*/) override {}
+
+  std::string written;
+  int writes = 0;
+  int flushes = 0;
+  bool failed = false;
+
+ private:
+  int failingWrite_;
 };
 
 TEST(ConsoleOutputTest, HandsOverOutputOnceForEachFlush) {
-  CallCounter counter;
-  std::ostream out(&counter);
-  std::istringstream in;
-  StreamConsole console(in, out);
+  RecordingChannel channel;
+  Console console(channel);
   console.write("one ");
   console.writeNumber(-2);
   console.write(" three");
-  EXPECT_EQ(counter.writes, 0);
+  EXPECT_EQ(channel.writes, 0);
   console.flush();
-  EXPECT_EQ(counter.writes, 1);
-  EXPECT_EQ(counter.syncs, 1);
-  EXPECT_EQ(counter.str(), "one -2 three");
+  EXPECT_EQ(channel.writes, 1);
+  EXPECT_EQ(channel.flushes, 1);
+  EXPECT_EQ(channel.written, "one -2 three");
+  console.flush();
+  EXPECT_EQ(channel.writes, 1) << "nothing was pending";
 
   // More than the console holds is handed over early, in whole buffers.
   const std::string big(2 * kOutputBufferSize + 1, 'b');
   console.write(big.c_str());
-  EXPECT_EQ(counter.writes, 3);
-  EXPECT_EQ(counter.syncs, 1);
+  EXPECT_EQ(channel.writes, 3);
+  EXPECT_EQ(channel.flushes, 1);
   console.endLine();
-  EXPECT_EQ(counter.writes, 4);
-  EXPECT_EQ(counter.syncs, 2);
-  EXPECT_EQ(counter.str(), "one -2 three" + big + "\n");
+  EXPECT_EQ(channel.writes, 4);
+  EXPECT_EQ(channel.flushes, 2);
+  EXPECT_EQ(channel.written, "one -2 three" + big + "\n");
 }
 
 TEST(ConsoleOutputTest, WritesATextLongerThanTheBufferWholeAndOnce) {
@@ -858,243 +898,116 @@ TEST(ConsoleOutputTest, WritesATextLongerThanTheBufferWholeAndOnce) {
   }
 }
 
-}  // namespace
-}  // namespace things
-
-namespace things {
-namespace {
-
-// A put area of `size` characters with guard bytes after it, lent to the
-// console through InPlaceOutput. Each hand-over (overflow) keeps what was
-// written and empties the area, unless told to fail or to leave no room.
-class TestPutArea : public std::streambuf {
- public:
-  enum class Failure { kNone, kFails, kLeavesNoRoom };
-
-  TestPutArea(std::size_t size, std::size_t handOversBeforeFailure,
-              Failure failure)
-      : storage_(size + kGuardSize, kGuard),
-        size_(size),
-        handOversLeft_(handOversBeforeFailure),
-        failure_(failure) {}
-
-  const std::string& written() const { return written_; }
-  int handOvers() const { return handOvers_; }
-  bool guardIntact() const {
-    return storage_.compare(size_, kGuardSize,
-                            std::string(kGuardSize, kGuard)) == 0;
-  }
-  bool areaEmpty() const { return pptr() == pbase(); }
-
- protected:
-  int overflow(int c) override {
-    ++handOvers_;
-    if (handOversLeft_ == 0 && failure_ == Failure::kFails) {
-      return traits_type::eof();
+TEST(ConsoleOutputTest, TextsThatMeetTheEndOfTheBufferArriveWhole) {
+  // Numbers and names, each written where it finds every amount of room
+  // from none to more than it needs: none may lose a character, or write
+  // past the buffer, which the sanitized build would report. What a name
+  // buffer holds after its terminator is never written.
+  const char name[20] = "fig\0leftovers";
+  const char longest[20] = "nnnnnnnnnnnnnnnnnnn";
+  for (std::size_t room = 0; room <= 24; ++room) {
+    SCOPED_TRACE(std::to_string(room) + " characters of room");
+    const std::string before(kOutputBufferSize - room, '.');
+    for (int what = 0; what < 4; ++what) {
+      TestConsole test("");
+      test.console.write(before.c_str());
+      std::string expected = before;
+      switch (what) {
+        case 0:
+          test.console.writeNumber(INT32_MIN);
+          expected += "-2147483648";
+          break;
+        case 1:
+          test.console.writeNumber(42);
+          expected += "42";
+          break;
+        case 2:
+          test.console.writeHeld(name);
+          expected += "fig";
+          break;
+        default:
+          test.console.writeHeld(longest);
+          expected += longest;
+          break;
+      }
+      test.console.write("!");
+      EXPECT_EQ(test.output(), expected + "!") << "case " << what;
     }
-    if (pbase() != nullptr) {
-      written_.append(pbase(), pptr());
-    }
-    if (handOversLeft_ == 0 && failure_ == Failure::kLeavesNoRoom) {
-      setp(storage_.data(), storage_.data());
-      return traits_type::not_eof(c);
-    }
-    if (handOversLeft_ > 0) {
-      --handOversLeft_;
-    }
-    setp(storage_.data(), storage_.data() + size_);
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      written_ += traits_type::to_char_type(c);
-    }
-    return traits_type::not_eof(c);
-  }
-
- private:
-  static constexpr std::size_t kGuardSize = 16;
-  static constexpr char kGuard = '#';
-  std::string storage_;
-  std::size_t size_;
-  std::size_t handOversLeft_;
-  Failure failure_;
-  std::string written_;
-  int handOvers_ = 0;
-};
-
-constexpr std::size_t kNever = std::string::npos;
-
-// A console writing into a TestPutArea, its input empty.
-struct PutAreaConsole {
-  PutAreaConsole(std::size_t size, std::size_t handOversBeforeFailure = kNever,
-                 TestPutArea::Failure failure = TestPutArea::Failure::kNone)
-      : output(size, handOversBeforeFailure, failure) {}
-  std::istringstream in;
-  StreamInput input{in};
-  InPlaceOutput<TestPutArea> output;
-  Console console{input, output};
-};
-
-TEST(InPlaceOutputTest, ShortTextsPastTheAreaArriveWholeAndInOrder) {
-  // Texts shorter than the area, and numbers, each of which finds it with
-  // too little room left now and then: none may be written past its end.
-  for (const std::size_t size : {std::size_t{1}, std::size_t{7}}) {
-    SCOPED_TRACE("area of " + std::to_string(size));
-    PutAreaConsole test(size);
-    std::string expected;
-    for (int i = 0; i < 40; ++i) {
-      const std::string text(static_cast<std::size_t>(i % 6),
-                             static_cast<char>('a' + i % 26));
-      test.console.write(text.c_str());
-      test.console.writeNumber(i * 37 - 500);
-      test.console.writeHeld("fig");
-      expected += text + std::to_string(i * 37 - 500) + "fig";
-    }
-    test.console.flush();
-    EXPECT_EQ(test.output.written(), expected);
-    EXPECT_TRUE(test.output.guardIntact()) << "written past the area";
-    EXPECT_FALSE(test.console.outputFailed());
   }
 }
 
-TEST(InPlaceOutputTest, AHeldTextEndsAtItsTerminator) {
-  // What the array holds after the terminator, as a name buffer may after
-  // a longer word, is never written, with room for the whole array or not.
-  const char held[20] = "fig\0leftovers";
-  for (const std::size_t size : {std::size_t{2}, std::size_t{64}}) {
-    SCOPED_TRACE("area of " + std::to_string(size));
-    PutAreaConsole test(size);
-    test.console.write("a ");
-    test.console.writeHeld(held);
-    test.console.write("!");
-    test.console.writeHeld(held);
-    test.console.flush();
-    EXPECT_EQ(test.output.written(), "a fig!fig");
-    EXPECT_TRUE(test.output.guardIntact());
-  }
-}
-
-TEST(InPlaceOutputTest, ATextLongerThanTheAreaFillsItAgainAndAgain) {
-  PutAreaConsole test(5);
-  test.console.write("ab");
-  test.console.write("0123456789abcdefghij");
-  EXPECT_EQ(test.output.written(), "ab0123456789abcdefgh");
-  test.console.flush();
-  EXPECT_EQ(test.output.written(), "ab0123456789abcdefghij");
-  EXPECT_TRUE(test.output.guardIntact());
-}
-
-TEST(InPlaceOutputTest, EachFlushIsOneHandOver) {
-  PutAreaConsole test(64);
-  test.console.write("one ");
-  EXPECT_EQ(test.output.handOvers(), 1) << "the first room";
-  test.console.writeNumber(-2);
-  test.console.flush();
-  EXPECT_EQ(test.output.handOvers(), 2);
-  test.console.endLine();
-  EXPECT_EQ(test.output.handOvers(), 3);
-  EXPECT_EQ(test.output.written(), "one -2\n");
-}
-
-TEST(InPlaceOutputTest, AFailedHandOverStopsTheConsole) {
-  // The first hand-over makes the area; the failure comes at the second
-  // or third, at a flush or in the middle of a text.
-  struct {
-    const char* what;
-    std::size_t handOversBeforeFailure;
-    TestPutArea::Failure failure;
-    std::string written;
-  } const kCases[] = {
-      {"fails at the flush", 1, TestPutArea::Failure::kFails, ""},
-      {"leaves no room at the flush", 1, TestPutArea::Failure::kLeavesNoRoom,
-       "1234"},
-      {"fails in the text", 2, TestPutArea::Failure::kFails, "1234"},
-      {"leaves no room in the text", 2, TestPutArea::Failure::kLeavesNoRoom,
-       "1234abcdefgh"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    PutAreaConsole test(8, c.handOversBeforeFailure, c.failure);
-    test.console.write("1234");
-    test.console.flush();
-    test.console.write("abcdefghijkl");
-    test.console.flush();
-    EXPECT_TRUE(test.console.outputFailed());
-    EXPECT_EQ(test.output.written(), c.written);
-    // Nothing is left in the area for the buffer to write when it goes.
-    EXPECT_TRUE(test.output.areaEmpty());
+TEST(ConsoleOutputTest, AFailedWriteStopsTheConsole) {
+  // The failure comes at a flush or in the middle of a long text.
+  const std::string longText(kOutputBufferSize + 10, 'x');
+  for (const int failingWrite : {1, 2, 3}) {
+    SCOPED_TRACE("write " + std::to_string(failingWrite) + " fails");
+    RecordingChannel channel(failingWrite);
+    Console console(channel);
+    console.write("1234");
+    console.flush();
+    console.write(longText.c_str());
+    console.flush();
+    EXPECT_TRUE(console.outputFailed());
+    EXPECT_EQ(channel.writes, failingWrite);
     // The input counts as ended, and nothing more is handed over.
-    const int handOvers = test.output.handOvers();
     std::int32_t value = 0;
-    EXPECT_EQ(readNumber(test.console, value), ReadResult::kEndOfInput);
-    test.console.write("more");
-    test.console.endLine();
-    EXPECT_EQ(test.output.handOvers(), handOvers);
-    EXPECT_TRUE(test.output.guardIntact());
+    EXPECT_EQ(console.readNumber(value), ReadResult::kEndOfInput);
+    EXPECT_TRUE(console.inputEnded());
+    console.write("more");
+    console.writeNumber(-5);
+    console.write(longText.c_str());
+    console.endLine();
+    EXPECT_EQ(channel.writes, failingWrite);
   }
 }
 
-// A console on a seekable input, read either way, and where it leaves it.
-class SeekableConsole {
- public:
-  SeekableConsole(const std::string& input, Reading reading)
-      : whole_(input),
-        inPlace_(input),
-        in_(reading == Reading::kCopied
-                ? &whole_
-                : static_cast<std::streambuf*>(&inPlace_)),
-        console(reading == Reading::kCopied
-                    ? static_cast<InputSource&>(copied_)
-                    : static_cast<InputSource&>(inPlace_),
-                output_) {}
-
-  // Where the console left its input when it was done with it.
-  std::streampos left() {
-    console.leaveUnconsumedInput();
-    in_.clear();
-    return in_.tellg();
+// Where the console leaves a seekable input once it is done with it, after
+// `reads`, on either path. `reads` must assert nothing.
+template <typename Reads>
+std::string leftAfter(Path path, const std::string& input, Reads reads) {
+  if (path == Path::kStreams) {
+    std::stringbuf whole(input);
+    std::istream in(&whole);
+    std::ostringstream out;
+    StreamConsole streams(in, out);
+    std::string found = reads(streams.console);
+    streams.console.leaveUnconsumedInput();
+    in.clear();
+    return found + "| " + std::to_string(in.tellg());
   }
-
- private:
-  std::stringbuf whole_;
-  InPlaceInput<std::stringbuf> inPlace_;
-  std::istream in_;
-  StreamInput copied_{in_};
-  std::ostringstream out_;
-  StreamOutput output_{out_};
-
- public:
-  Console console;
-};
+  return readOn(path, input, [&](Console& console) {
+    std::string found = reads(console);
+    console.leaveUnconsumedInput();
+    return found + "| " + std::to_string(lseek(STDIN_FILENO, 0, SEEK_CUR));
+  });
+}
 
 TEST(UnconsumedInputTest, IsLeftJustPastTheLastCharacterConsumed) {
   // Once the console is done with it, a seekable input is positioned just
-  // past what its readers consumed, whichever way it was read.
-  for (const Reading reading : kBothReadings) {
-    SCOPED_TRACE(nameOf(reading));
-    SeekableConsole test("1 42 pear\n2 fig 3 4 1 7 plum\n", reading);
-    Console& console = test.console;
-    std::int32_t value = 0;
-    char word[kWordSize];
-    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
-    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
-    ASSERT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
-    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
-    ASSERT_EQ(readNumber(console, value), ReadResult::kNotANumber);
-    ASSERT_EQ(readWord(console, word, sizeof(word)), ReadResult::kOk);
-    ASSERT_EQ(readNumber(console, value), ReadResult::kOk);
-    EXPECT_EQ(console.inputConsumedForTesting(), 17U);
-    EXPECT_EQ(test.left(), std::streampos(17));
+  // past what its readers consumed.
+  const auto reads = [](Console& console) {
+    std::string found;
+    for (const bool number : {true, true, false, true, true, false, true}) {
+      found += (number ? readNumberText(console) : readWordText(console)) + " ";
+    }
+    return found + std::to_string(console.inputConsumedForTesting()) + " ";
+  };
+  for (const Path path : kBothPaths) {
+    EXPECT_EQ(leftAfter(path, "1 42 pear\n2 fig 3 4 1 7 plum\n", reads),
+              "1 42 pear 2 " + kNotANumberMark + " fig 3 17 | 17")
+        << nameOf(path);
   }
 }
 
 TEST(UnconsumedInputTest, WhatAScanTookAtTheEndIsLeftToo) {
   // The scan of "-" finds the end of the input; the "-" stays unconsumed.
-  for (const Reading reading : kBothReadings) {
-    SCOPED_TRACE(nameOf(reading));
-    SeekableConsole test("1 -", reading);
-    std::int32_t value = 0;
-    ASSERT_EQ(readNumber(test.console, value), ReadResult::kOk);
-    ASSERT_EQ(readNumber(test.console, value), ReadResult::kNotANumber);
-    EXPECT_EQ(test.left(), std::streampos(2));
+  const auto reads = [](Console& console) {
+    std::string found = readNumberText(console) + " ";
+    return found + readNumberText(console) + " ";
+  };
+  for (const Path path : kBothPaths) {
+    EXPECT_EQ(leftAfter(path, "1 -", reads), "1 " + kNotANumberMark + " | 2")
+        << nameOf(path);
   }
 }
 

@@ -12,7 +12,7 @@ build=$1
 dialogues=$2
 install_docs=$3
 # shellcheck source=tests/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+source "$(dirname "$0")/../test_helpers.sh"
 
 cmake --install "$build" --prefix "$work" >/dev/null
 

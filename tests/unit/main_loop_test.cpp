@@ -13,6 +13,8 @@
 
 #include "allocation_counter.h"
 #include "failing_streams.h"
+#include "stream_channel.h"
+#include "system_console.h"
 
 namespace things {
 
@@ -46,7 +48,8 @@ TEST(SortThingsByNameTest, SortsByNameAndKeepsRecordsWhole) {
   };
   std::istringstream in;
   std::ostringstream out;
-  StreamConsole console(in, out);
+  StreamConsole streams(in, out);
+  Console& console = streams.console;
   for (const SortCase& c : kCases) {
     Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
     const int count = static_cast<int>(c.names.size());
@@ -72,7 +75,8 @@ TEST(SortThingsByNameTest, SortsByNameAndKeepsRecordsWhole) {
 TEST(SortThingsByNameTest, LeavesUnfilledSlotsAlone) {
   std::istringstream in;
   std::ostringstream out;
-  StreamConsole console(in, out);
+  StreamConsole streams(in, out);
+  Console& console = streams.console;
   Thing things[kMaxThings] = {Thing(console), Thing(console), Thing(console)};
   setName(things[0], "pear");
   setName(things[1], "fig");
@@ -94,15 +98,29 @@ class NullBuffer : public std::streambuf {
 
 TEST(RunDialogueTest, NeedsNoMemoryForAnyInput) {
   const std::string huge(1 << 20, 'w');
-  std::istringstream in("1 5 " + huge + " apple 2 " + huge + " 3\n1\nx\n7 " +
-                        huge + " b\n1 2 c 1 2 pear 2 c 3\n" +
-                        std::string(1 << 20, ' '));
-  NullBuffer sink;
-  std::ostream out(&sink);
-  startCountingAllocations();
-  const int status = runDialogue(in, out);
-  EXPECT_EQ(stopCountingAllocations(), 0);
-  EXPECT_EQ(status, 0);
+  const std::string input =
+      "1 5 " + huge + " apple 2 " + huge + " 3\n1\nx\n7 " + huge +
+      " b\n1 2 c 1 2 pear 2 c 3\n" + std::string(1 << 20, ' ');
+  {
+    SCOPED_TRACE("streams");
+    std::istringstream in(input);
+    NullBuffer sink;
+    std::ostream out(&sink);
+    startCountingAllocations();
+    const int status = runDialogue(in, out);
+    EXPECT_EQ(stopCountingAllocations(), 0);
+    EXPECT_EQ(status, 0);
+  }
+  // The program's own channel, on standard input and output.
+  const auto run = onSystemChannel(input, [](Console& console) {
+    startCountingAllocations();
+    const int status = runDialogue(console);
+    return std::pair{stopCountingAllocations(), status};
+  });
+  ASSERT_TRUE(run.redirected);
+  EXPECT_EQ(run.result.first, 0) << "allocations on the program's channel";
+  EXPECT_EQ(run.result.second, 0);
+  EXPECT_NE(run.output.find("Thank you and goodbye"), std::string::npos);
 }
 
 TEST(RunDialogueTest, FailedOutputStopsTheDialogueWithStatusOne) {
