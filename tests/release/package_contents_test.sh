@@ -42,7 +42,8 @@ done
 contents=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }' | sort)
 expected=$(printf '%s\n' ./usr/bin/things ./usr/share/man/man1/things.1.gz \
   ./usr/share/doc/things/copyright ./usr/share/doc/things/changelog.gz \
-  ./usr/share/doc/things/changelog.Debian.gz | sort)
+  ./usr/share/doc/things/changelog.Debian.gz \
+  ./usr/share/lintian/overrides/things | sort)
 [[ $contents == "$expected" ]] ||
   fail "the package holds other files than expected:"$'\n'"$contents"
 

@@ -3,8 +3,9 @@
 # Runs lintian, with pedantic, informational and experimental tags, on the
 # .changes of the packages that package_build_test.sh built, which covers
 # the source package, both binary packages and the .changes itself. Only
-# the tags below may show; each needs a public address or bug tracker that
-# the project does not have.
+# the tags below may show: those that need a public address or bug tracker
+# that the project does not have, and those that debian/*.lintian-overrides
+# overrides, with its reason there, which may show only as overridden.
 #
 # Usage: package_lintian_test.sh PACKAGE_DIR
 set -euo pipefail
@@ -26,10 +27,17 @@ allowed=(
   # A first upload closes the bug that asked for the package.
   initial-upload-closes-no-bugs
 )
-# Overridden tags are shown too: an override must not hide one.
+overridden=(
+  # The program's one read() cannot be fortified (debian/things.lintian-overrides).
+  hardening-no-fortify-functions
+)
+# Overridden tags are shown too, marked O, after their reasons, marked N:
+# an override must not hide one.
 report=$(lintian -I -E --pedantic --show-overrides "$changes" 2>&1 |
   grep -v 'running with root privileges is not recommended' || true)
-unexpected=$(grep -vE ": ($(IFS='|' && echo "${allowed[*]}"))( |$)" <<<"$report" || true)
+unexpected=$(grep -vE "^[^O]: .*: ($(IFS='|' && echo "${allowed[*]}"))( |$)" <<<"$report" |
+  grep -vE "^O: .*: ($(IFS='|' && echo "${overridden[*]}"))( |$)" |
+  grep -v '^N: ' || true)
 [[ -z $unexpected ]] || fail "lintian:"$'\n'"$unexpected"
-echo "lintian: only the tags that need a public address${report:+:}"
+echo "lintian: only the tags that need a public address, and the overridden${report:+:}"
 [[ -z $report ]] || echo "$report"
