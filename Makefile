@@ -67,7 +67,7 @@ run:
 build_and_test = $(call configure_and_build,$(1)) && \
 	ctest --preset $(1) --parallel $(JOBS) $(ARGS)
 
-# Every test of the test preset, which runs the end-to-end tests on the
+# Every test of the test preset, which runs the program tests on the
 # optimised program too, and builds it first; then, when the compiler has
 # the sanitizers' runtimes, the unit tests again under ASan and UBSan.
 test:
@@ -88,9 +88,11 @@ test-clang:
 
 # Every test but those of the source tarball and the Debian package, which
 # would only build the tree again with Debian's own toolchain, built with
-# clang++ and LLVM's libc++ (GoogleTest too, from /usr/src/googletest): the
-# program reads and writes through the C streams. The program must
-# have been linked with libc++, not libstdc++.
+# clang++ and LLVM's libc++ (GoogleTest too, from /usr/src/googletest). The
+# console reads and writes with the system's own calls on every library, so
+# the program is the same; the tests' stream channel and the library's
+# start-up are what differ. The program must have been linked with libc++,
+# not libstdc++.
 test-libcxx:
 	@$(call require,clang++,clang)
 	@printf '#include <iostream>\nint main() { std::cout << 1; }\n' | \

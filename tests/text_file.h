@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A temporary file for the end-to-end tests: the program's input, or an
+// A temporary file for the tests: the program's input, or an
 // empty file for it to write into.
 
 #ifndef THINGS_TESTS_TEXT_FILE_H_

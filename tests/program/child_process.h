@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Runs the built things program as a child process, with its standard
-// streams on pipes, files or nothing, for the end-to-end tests. Every wait is
+// streams on pipes, files or nothing, for the program tests. Every wait is
 // bounded, so a program that stops writing makes a test fail instead of hang.
 
 #ifndef THINGS_TESTS_CHILD_PROCESS_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The program that the end-to-end tests run.
+// The program that the program tests run.
 
 #ifndef THINGS_TESTS_PROGRAM_UNDER_TEST_H_
 #define THINGS_TESTS_PROGRAM_UNDER_TEST_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Pieces of the program's output that the end-to-end tests expect, written
+// Pieces of the program's output that the program tests expect, written
 // out here once rather than taken from the program, and a check of how an
 // output ends.
 

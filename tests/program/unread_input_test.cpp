@@ -47,7 +47,7 @@ TEST(UnreadInputTest, OffsetIsJustPastTheLastCharacterUsed) {
       {"choice 4 after 130 KiB of white space",
        whiteSpace(2 * 64 * 1024 + 2000) + "4\nrest", "\nrest"},
       // A read of 64 KiB ends two characters into the number, which is
-      // gathered across the end, and what follows it is given back.
+      // read on across the end, and what follows it is given back.
       {"choice 4 across the end of a block",
        std::string(64 * 1024 - 2, ' ') + "0004\nrest", "\nrest"},
   };
