@@ -148,9 +148,10 @@ const char* skipWhiteSpaceIn(const char* first, const char* last) {
 }
 #endif
 
-// Fifteen digits of any base stay far below 2^64, so the magnitude of a
-// number is never out of range before it is clamped.
-static_assert(kMaxNumberLength < 19, "number magnitude may overflow");
+// Up to 18 characters, the digits of a number text fit 64 bits in every
+// base (16 hexadecimal ones after the "0x" just do), so the magnitude is
+// never out of range before it is clamped.
+static_assert(kMaxNumberLength <= 18, "number magnitude may overflow");
 
 std::int32_t clampToInt32(std::uint64_t magnitude, bool negative) {
   constexpr std::uint64_t kMaxPositive = INT32_MAX;
