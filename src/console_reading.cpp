@@ -274,6 +274,8 @@ bool Console::readMore() {
   std::memmove(input_, next_, kept);
   next_ = input_;
   end_ = input_ + kept;
+  static_assert(sizeof(input_) == kMaxNumberLength + kInputBlockSize,
+                "a block must fit after the characters kept");
   const std::size_t count = channel_.read(input_ + kept, kInputBlockSize);
   if (count == 0) {
     readingStopped_ = true;
@@ -361,8 +363,8 @@ void Console::skipRestOfLine() {
 }
 
 // The system's calls on descriptors 0 and 1. In Windows' C library they
-// take and give an int count, and keep the text mode of the console:
-// a written newline becomes CR LF, and CR LF read becomes a newline.
+// take an unsigned int count and give an int, and keep the text mode of the
+// console: a written newline becomes CR LF, and CR LF read becomes a newline.
 namespace {
 
 constexpr int kInputDescriptor = 0;

@@ -39,7 +39,7 @@ namespace things {
 constexpr std::size_t kMaxNumberLength = 15;
 // Each read of the input asks for this many characters.
 constexpr std::size_t kInputBlockSize = std::size_t{64} * 1024;
-// Output is handed on at every flush, or earlier when this much is pending.
+// Output is handed on at every flush, or earlier when the buffer is full.
 constexpr std::size_t kOutputBufferSize = 4096;
 
 enum class [[nodiscard]] ReadResult{
@@ -86,7 +86,7 @@ class SystemChannel final : public Channel {
 };
 
 // Whether each byte is white space.
-constexpr struct WhiteSpaceTable {
+inline constexpr struct WhiteSpaceTable {
   bool is[256] = {};
   constexpr WhiteSpaceTable() {
     for (int c = '\t'; c <= '\r'; ++c) {
@@ -148,9 +148,10 @@ class Console {
   // known when compiled.
   void write(const char* text) { put(text, std::strlen(text)); }
   // Writes the terminated text held in the array `text`, such as a name.
-  // When there is room for the whole array it is copied at once, which is
-  // quicker for a short text than a copy that looks for the end first, and
-  // only the characters before the terminator count as written.
+  // When there is room for the whole array, all of it is copied: a copy of
+  // a size known when compiled, which takes a few moves, where one of the
+  // text's own length would be a call. Only the characters before the
+  // terminator count as written.
   template <std::size_t N>
   void writeHeld(const char (&text)[N]) {
     std::size_t length = 0;
@@ -158,6 +159,7 @@ class Console {
       ++length;
     }
     if (static_cast<std::size_t>(outEnd_ - outNext_) >= N) {
+      assert(outNext_ + N <= output_ + kOutputBufferSize);
       std::memcpy(outNext_, text, N);
       outNext_ += length;
     } else {
@@ -238,7 +240,7 @@ class Console {
     } else {
       putLong(text, size);
     }
-    assert(outNext_ <= outEnd_);
+    assert(outNext_ <= outEnd_ && outEnd_ <= output_ + kOutputBufferSize);
   }
   // Appends a text for which the room is too small, passing on the pending
   // output whenever the buffer is full.
