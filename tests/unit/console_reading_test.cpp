@@ -288,6 +288,33 @@ TEST(ReadNumberTest, TakesEveryDigitOfItsBaseAndStopsJustOutside) {
   expectNumberCases(kCases);
 }
 
+TEST(ReadNumberTest, ReadsNoFurtherThanTheNumberNeeds) {
+  // Input that has arrived up to the end of a number, and would then fail:
+  // a number of full length, or one followed by the character that ends
+  // it, needs nothing more, so the failure is not met, as a terminal user
+  // waiting for the next prompt would not be kept waiting. A number cut
+  // short must look at what follows.
+  struct {
+    std::string input;
+    std::string number;
+    bool failed;  // the read met the failure after the input
+  } const kCases[] = {
+      {"-00000000000001", "-1", false},
+      {"0x00000000000ff", "255", false},
+      {"42\n", "42", false},
+      {"0x\n", kNotANumberMark, false},
+      {"42", "42", true},
+      {"-0000000000001", "-1", true},
+      {"0", "0", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("input: \"" + c.input + "\"");
+    TestConsole test(c.input, InPieces{std::string::npos, c.input.size()});
+    EXPECT_EQ(test.readNumberText(), c.number);
+    EXPECT_EQ(test.console.inputFailed(), c.failed);
+  }
+}
+
 TEST(ReadNumberTest, FailedNumberReadCanBeRepeated) {
   TestConsole test("-0x\n");
   EXPECT_EQ(test.readNumberText(), kNotANumberMark);
