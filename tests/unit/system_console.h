@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
+#include <type_traits>
 
 #include "console_reading.h"
 #include "text_file.h"
@@ -33,9 +33,9 @@ struct SystemRun {
 // Nothing may be asserted inside `use`: while it runs, the test's own report
 // would go to the file too.
 template <typename Use>
-auto onSystemChannel(const std::string& input, Use use)
-    -> SystemRun<decltype(use(std::declval<Console&>()))> {
-  SystemRun<decltype(use(std::declval<Console&>()))> run;
+SystemRun<std::invoke_result_t<Use&, Console&>> onSystemChannel(
+    const std::string& input, Use use) {
+  SystemRun<std::invoke_result_t<Use&, Console&>> run;
   TextFile in(input);
   TextFile out("");
   if (in.path().empty() || out.path().empty()) {
