@@ -3,6 +3,14 @@
 # Shared by the shell tests; sourced, not run. Sourcing it makes `work`, a
 # temporary directory that is removed when the test ends.
 
+# The tests read what the tools they run say (man, lexgrog, lintian,
+# readelf, tar and more), and those speak the caller's language, or warn
+# when it names a locale that is not installed. C.UTF-8 is on every Debian
+# system and gives the messages the tests expect; LANGUAGE would still
+# choose the translations.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/things-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

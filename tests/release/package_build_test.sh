@@ -54,7 +54,7 @@ else
   builders="$(id -un), twice"
 fi
 (umask 022 && run_quietly "make package in $first" make -C "$first" package)
-(umask 027 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 run_quietly \
+(umask 027 && TZ=Pacific/Kiritimati LC_ALL=C run_quietly \
   "make package in $second" "${as_second[@]}" make -C "$second" package)
 
 cd "$first/build"
