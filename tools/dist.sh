@@ -2,16 +2,17 @@
 # SPDX-License-Identifier: MIT
 # The source release: build/dist/things-VERSION.tar.gz of the last commit,
 # under a things-VERSION/ folder, and its SHA-256 sum; `make dist` runs it.
-# git archive gives every file the time of the commit and, with tar.umask
-# 022 whatever git's settings, the modes 0644 and 0755, as a release's files
-# should have; gzip -n adds no name or time of its own. So a commit always
-# gives the same bytes, whoever runs it. Changes not committed are left
-# out, and so is the Debian packaging (see .gitattributes), which the
+# git archive packs the commit as the repository says, whatever git's
+# settings (see tools/git_archive.sh), and gzip -n adds no name or time of
+# its own. So a commit always gives the same bytes, whoever runs it.
+# Changes not committed are left out, and so is the Debian packaging (see .gitattributes), which the
 # Debian source package carries apart from the release.
 #
 # Usage: tools/dist.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/git_archive.sh
+source tools/git_archive.sh
 
 # Fails with a one-line message that names the make target.
 fail() {
@@ -38,7 +39,7 @@ dist=build/dist
 tarball=$dist/things-$version.tar.gz
 mkdir -p "$dist"
 # GZIP in the environment would add options of its own.
-git -c tar.umask=0022 archive --format=tar --prefix="things-$version/" HEAD |
+git_archive --format=tar --prefix="things-$version/" HEAD |
   env -u GZIP gzip -9n >"$tarball.new"
 mv "$tarball.new" "$tarball"
 (cd "$dist" && sha256sum "${tarball##*/}" >"${tarball##*/}.sha256")

@@ -38,6 +38,8 @@ top=$(realpath -- "$(dirname -- "$0")/..")
 output=$(realpath -m --relative-base="$top" -- "$1")
 shift
 cd "$top"
+# shellcheck source=tools/git_archive.sh
+source tools/git_archive.sh
 # It is removed first, so it must be a folder of the tree's build/, where
 # every build lives and nothing else.
 absolute=$(realpath -m -- "$output")
@@ -70,7 +72,7 @@ rm -rf "$output"
 mkdir -p "$output"
 cp "$tarball" "$output/things_$version.orig.tar.gz"
 tar -xzf "$tarball" -C "$output"
-git -c tar.umask=0022 archive --prefix=debian/ HEAD:debian | tar -x -C "$tree"
+git_archive --format=tar --prefix=debian/ HEAD:debian | tar -x -C "$tree"
 chmod -R u=rwX,go=rX "$tree"
 
 revision=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # `make dist` twice on one commit gives the same tarball and a sum that
-# matches it; the tarball holds the committed tree under things-VERSION/,
+# matches it, and so does a third run under git settings that would turn
+# line ends into CR LF; the tarball holds the committed tree under things-VERSION/,
 # with the modes 0644 and 0755, the Debian packaging left out, and
 # unpacked, with no git about, it builds and passes its own tests (all but
 # the package tests, which package_build_test.sh runs on it).
@@ -30,6 +31,17 @@ name=$(basename "$tarball" .tar.gz)
 cp "$tarball" "$work/first.tar.gz"
 run_quietly "make dist, the second time" make -C "$clone" dist
 cmp -s "$tarball" "$work/first.tar.gz" || fail "two runs of make dist differ"
+# A packager's git settings change nothing: line ends turned into CR LF,
+# attributes of their own, another umask for archives.
+home=$work/home
+mkdir "$home"
+printf '* text eol=crlf\n' >"$home/attributes"
+printf '[core]\n\tautocrlf = true\n\teol = crlf\n\tattributesFile = %s\n[tar]\n\tumask = 0077\n' \
+  "$home/attributes" >"$home/.gitconfig"
+HOME=$home XDG_CONFIG_HOME=$home/.config run_quietly \
+  "make dist with core.autocrlf=true" make -C "$clone" dist
+cmp -s "$tarball" "$work/first.tar.gz" ||
+  fail "make dist with core.autocrlf=true in ~/.gitconfig gives other bytes"
 (cd "$(dirname "$tarball")" && sha256sum --check --quiet "$name.tar.gz.sha256") ||
   fail "the SHA-256 sum does not match the tarball"
 
