@@ -38,6 +38,10 @@ top=$(realpath -- "$(dirname -- "$0")/..")
 output=$(realpath -m --relative-base="$top" -- "$1")
 shift
 cd "$top"
+# dpkg-buildpackage runs makes of its own, not parts of the make that may
+# run this one: its flags would be recorded in the .buildinfo, and the
+# jobserver of `make -j` would be missing there.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 # shellcheck source=tools/git_archive.sh
 source tools/git_archive.sh
 # It is removed first, so it must be a folder of the tree's build/, where
