@@ -2,8 +2,8 @@
 # `make run` starts the program and `make test` runs every test; `make help`
 # lists the rest. Every build is a preset of CMakePresets.json, in
 # build/PRESET; a build that exists is configured again only when the
-# presets changed since (cmake --build configures again by itself when a
-# CMakeLists.txt changes).
+# presets changed since, or when it was made for another tree (cmake
+# --build configures again by itself when a CMakeLists.txt changes).
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -29,8 +29,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 	dist package install uninstall update-dialogues windows arm64 clean help
 
 # Configures the preset $(1) unless its build directory was configured
-# after the presets last changed, so that it has the settings they give.
-configure = test build/$(1)/CMakeCache.txt -nt CMakePresets.json || cmake --preset $(1)
+# for this tree after the presets last changed, so that it has the
+# settings they give. A cache made for another tree, as in a copy of a
+# tree that was built, is removed first: the build would compile the
+# other tree's sources, and cmake refuses to configure this one over it.
+configure = { cache=build/$(1)/CMakeCache.txt; \
+	if test -f "$$cache" && \
+		! grep -qxF 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' "$$cache"; then \
+		rm -rf "$$cache" build/$(1)/CMakeFiles; \
+	fi; \
+	test "$$cache" -nt CMakePresets.json || cmake --preset $(1); }
 # Configures and builds the preset $(1).
 configure_and_build = $(call configure,$(1)) && \
 	cmake --build --preset $(1) --parallel $(JOBS)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the README's install steps through the Makefile, in its order, on a
-# copy of the tree with one build folder: a user builds; root installs and
+# copy of the tree with one build folder, which holds the cache of the
+# tree it was copied from: a user builds; root installs and
 # uninstalls; the user installs into their home and uninstalls. The user
 # also installs into a second prefix and uninstalls it first, which must
 # leave the other install as it was. Each install must give a program
@@ -34,6 +35,10 @@ mkdir "$tree" "$home"
 tar -C "$source_dir" --exclude=./build --exclude=./.git --exclude=./debian \
   --exclude-tag-all=CMakeCache.txt -cf - . |
   tar -C "$tree" -xf -
+# The tree is a copy of one that was built: its build folder's cache
+# names the other tree, which the build must not compile.
+mkdir -p "$tree/build/release/CMakeFiles"
+printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$work/original" >"$tree/build/release/CMakeCache.txt"
 # Folders the user had before, one with a file of theirs in it.
 mkdir -p "$home/.local/bin" "$home/.local/share"
 echo "not the program's" >"$home/.local/bin/other"
@@ -91,6 +96,8 @@ check_left() {
 }
 
 step user build
+grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$tree" "$tree/build/release/CMakeCache.txt" ||
+  fail "make build kept a cache made for another tree"
 
 if $as_root; then
   as_user rm "$tree/build/release/things"
