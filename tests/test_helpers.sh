@@ -38,6 +38,51 @@ require_git_checkout() {
   fi
 }
 
+# The regular user that tests run as root hand their second builds and
+# installs to.
+nobody=65534:65534
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+# Succeeds when nobody can work in a folder of its own in the folder $1.
+nobody_can_work_in() {
+  local probe status
+  probe=$(mktemp -d "$1/nobody.XXXXXX") || return 1
+  chown "$nobody" "$probe" && "${as_nobody[@]}" touch "$probe/file" 2>/dev/null
+  status=$?
+  rm -rf "$probe"
+  return "$status"
+}
+
+# Run as root, readies `work` for steps that nobody takes there, or sets
+# `no_second_user` to why it cannot and fails. Root must be able to give
+# files to nobody, which a user namespace that maps only one user (as
+# unshare --map-root-user makes) cannot; and nobody must reach the work
+# folder, which a private TMPDIR (as libpam-tmpdir gives) keeps from other
+# users. Then `work` moves into the folder $1, in the build tree, if nobody
+# can reach that.
+second_user_work() {
+  local probe
+  probe=$(mktemp "$work/chown.XXXXXX")
+  if ! chown "$nobody" "$probe" 2>/dev/null; then
+    no_second_user="root cannot give files to another user here (in a user namespace that maps root alone?)"
+    return 1
+  fi
+  rm -f "$probe"
+  chmod 755 "$work"
+  nobody_can_work_in "$work" && return 0
+  local private=$work fallback
+  fallback=$(mktemp -d "$1/things-test.XXXXXX")
+  chmod 755 "$fallback"
+  if nobody_can_work_in "$fallback"; then
+    work=$fallback
+    rm -rf "$private"
+    return 0
+  fi
+  rm -rf "$fallback"
+  no_second_user="nobody cannot reach $private (a private TMPDIR?), nor $1"
+  return 1
+}
+
 # Runs the command $2... with its output kept back; when it fails, shows
 # the output and fails the test, saying that $1 failed.
 run_quietly() {

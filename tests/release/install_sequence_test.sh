@@ -13,18 +13,29 @@
 # builds it again, in the user's build folder.
 #
 # Run as root, the user is nobody and root installs under a DESTDIR in the
-# temporary folder, never in /usr/local. Run as a regular user, only the
-# user's steps are run.
+# temporary folder, never in /usr/local; the test is skipped when root
+# cannot give nobody a folder to work in (see second_user_work). Run as a
+# regular user, only the user's steps are run.
 #
-# Usage: install_sequence_test.sh SOURCE_DIR
+# Usage: install_sequence_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 
 source_dir=$1
+build_dir=$2
 # The make that runs the tests hands its flags and variables down; the
 # steps here are the README's alone.
 unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
+
+as_root=false
+if [[ $(id -u) == 0 ]]; then
+  as_root=true
+  if ! second_user_work "$build_dir"; then
+    echo "SKIPPED: root's install steps need a regular user to build: $no_second_user"
+    exit 77
+  fi
+fi
 
 tree=$work/tree
 home=$work/home
@@ -43,17 +54,16 @@ printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$work/original" >"$tree/build/relea
 mkdir -p "$home/.local/bin" "$home/.local/share"
 echo "not the program's" >"$home/.local/bin/other"
 
-as_root=false
-if [[ $(id -u) == 0 ]]; then
-  as_root=true
-  chmod 755 "$work"
-  chown -R 65534:65534 "$tree" "$home"
+if $as_root; then
+  # A temporary folder of the user's own: root's may be private.
+  mkdir "$home/tmp"
+  chown -R "$nobody" "$tree" "$home"
 fi
 
 # Runs the command $@ as the user.
 as_user() {
   if $as_root; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" "$@"
+    "${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp" "$@"
   else
     "$@"
   fi

@@ -8,8 +8,10 @@
 # debian.tar) must be the same bytes. A umask of 027 takes bits away from
 # the modes 0644 and 0755 that the tree is unpacked with, where 002 would
 # not, so a tree whose modes come from the umask shows. Run as a regular
-# user, both builds are that user's, and the output says that the
-# comparison of root's and a regular user's build was skipped. The packages
+# user, or as a root that cannot give nobody a folder to work in (see
+# second_user_work), both builds are the caller's, and the output says
+# that the comparison of root's and a regular user's build was skipped, and
+# why. The packages
 # of the first build, the .build file of its output and the compile
 # commands of its package build are left in OUTPUT_DIR for the package
 # checks.
@@ -36,18 +38,21 @@ require_git_checkout "$source_dir" "make package"
 
 packager_environment
 
+second_user=false
+no_second_user="only root can build as another user"
+if [[ $(id -u) == 0 ]] && second_user_work "$(dirname "$output")"; then
+  second_user=true
+fi
 first=$work/first/things
 second=$work/second/elsewhere/things-copy
 clone_with_changes "$source_dir" "$first"
 clone_with_changes "$source_dir" "$second"
-if [[ $(id -u) == 0 ]]; then
+if $second_user; then
   # nobody gets the second clone, and a home and a temporary folder.
   home=$work/home
   mkdir -p "$home/tmp"
-  chmod 755 "$work"
-  chown -R 65534:65534 "$work/second" "$home"
-  as_second=(setpriv --reuid=65534 --regid=65534 --clear-groups
-    env HOME="$home" TMPDIR="$home/tmp")
+  chown -R "$nobody" "$work/second" "$home"
+  as_second=("${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp")
   builders="root, then nobody"
 else
   as_second=()
@@ -82,6 +87,6 @@ commands=$(find package -path '*/obj-*/compile_commands.json' -print -quit)
 [[ -n $commands ]] || fail "the package build left no compile_commands.json"
 cp "$commands" "$output/compile_commands.json"
 echo "built by $builders, the same bytes: ${files[*]}"
-if [[ $(id -u) != 0 ]]; then
-  echo "skipped: comparing root's build with a regular user's, which needs root"
+if ! $second_user; then
+  echo "skipped: comparing root's build with a regular user's: $no_second_user"
 fi
