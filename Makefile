@@ -71,28 +71,40 @@ run:
 	@$(call quietly,$(call configure_and_build,release))
 	@$(RELEASE_DIR)/things
 
-# Builds the preset $(1) and runs its tests, passing ARGS on to ctest.
-build_and_test = $(call configure_and_build,$(1)) && \
-	ctest --preset $(1) --parallel $(JOBS) $(ARGS)
+# Runs the tests of the preset $(1), passing ARGS on to ctest, then lists
+# those that were skipped and why, from the logs of the build folders $(2)
+# (see tests/skipped_tests.sh); fails when a test failed.
+run_tests = status=0; ctest --preset $(1) --parallel $(JOBS) $(ARGS) || status=$$?; \
+	tests/skipped_tests.sh $(2); exit "$$status"
+
+# Builds the preset $(1), whose build folder is $(2), and runs its tests.
+build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1),$(2)); }
 
 # Every test of the test preset, which runs the program tests on the
-# optimised program too, and builds it first; then, when the compiler has
-# the sanitizers' runtimes, the unit tests again under ASan and UBSan.
+# optimised program too, and builds it first; then, when they passed and
+# the compiler has the sanitizers' runtimes, the unit tests again under
+# ASan and UBSan. The tests skipped in either run are listed at the end.
 test:
-	$(call build_and_test,test)
-	@if $(call sanitizers_work); then \
-		$(call configure,sanitize) && \
+	$(call configure_and_build,test)
+	@status=0; ctest --preset test --parallel $(JOBS) $(ARGS) || status=$$?; \
+	logs=(build/test); also=(); \
+	if ((status != 0)); then \
+		also=(--also "the sanitized unit tests: tests above failed"); \
+	elif $(call sanitizers_work); then \
+		{ $(call configure,sanitize) && \
 		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
-		ctest --preset sanitize -L unit --parallel $(JOBS) $(ARGS); \
+		ctest --preset sanitize -L unit --parallel $(JOBS) $(ARGS); } || status=$$?; \
+		logs+=(build/sanitize); \
 	else \
-		echo "make $@: ASan and UBSan do not build or run here; the sanitized unit tests are skipped"; \
-	fi
+		also=(--also "the sanitized unit tests: ASan and UBSan do not build or run here"); \
+	fi; \
+	tests/skipped_tests.sh "$${also[@]}" "$${logs[@]}"; exit "$$status"
 
 check: test
 
 test-clang:
 	@$(call require,clang++,clang)
-	$(call build_and_test,test-clang)
+	$(call build_and_test,test-clang,build/clang)
 
 # Every test but those of the source tarball and the Debian package, which
 # would only build the tree again with Debian's own toolchain, built with
@@ -109,10 +121,10 @@ test-libcxx:
 	$(call configure_and_build,test-libcxx)
 	@ldd build/libcxx/things | grep -F libc++.so >/dev/null || \
 		{ echo "make $@: build/libcxx/things is not linked with libc++" >&2; exit 1; }
-	ctest --preset test-libcxx --parallel $(JOBS) $(ARGS)
+	@$(call run_tests,test-libcxx,build/libcxx)
 
 test-sanitized:
-	$(call build_and_test,sanitize)
+	$(call build_and_test,sanitize,build/sanitize)
 
 # Fuzzes the whole dialogue for FUZZ_SECONDS. New inputs gather in
 # $(FUZZ_DIR)/corpus; an input that crashes, trips a sanitizer, leaks or
@@ -203,7 +215,7 @@ windows:
 arm64:
 	@$(call require,aarch64-linux-gnu-g++,g++-aarch64-linux-gnu)
 	@$(call require,qemu-aarch64,qemu-user)
-	$(call build_and_test,arm64)
+	$(call build_and_test,arm64,build/arm64)
 	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
 
 clean:

@@ -60,6 +60,7 @@ nobody_can_work_in() {
 # folder, which a private TMPDIR (as libpam-tmpdir gives) keeps from other
 # users. Then `work` moves into the folder $1, in the build tree, if nobody
 # can reach that.
+# shellcheck disable=SC2034 # no_second_user is for the tests that source this
 second_user_work() {
   local probe
   probe=$(mktemp "$work/chown.XXXXXX")
