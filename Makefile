@@ -11,6 +11,8 @@ SHELL := bash
 MAKEFLAGS += --no-print-directory
 
 RELEASE_DIR := build/release
+# What each install put where, for make uninstall; make clean keeps it.
+RECORD_DIR := build/installed
 PACKAGE_DIR := build/package
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
@@ -181,16 +183,16 @@ package:
 	tools/package.sh $(PACKAGE_DIR)
 
 # Installs the program and its manual page under $(DESTDIR)$(PREFIX), and
-# records in $(RELEASE_DIR) what it installed there and the folders it
+# records in $(RECORD_DIR) what it installed there and the folders it
 # created; `make uninstall` with the same DESTDIR and PREFIX removes them
-# again. Installs into other destinations keep records of their own. See
-# tools/install.sh.
+# again, before or after `make clean`. Installs into other destinations
+# keep records of their own. See tools/install.sh.
 install:
 	@$(call quietly,$(call configure_and_build,release))
-	tools/install.sh install $(RELEASE_DIR) '$(DESTDIR)' '$(PREFIX)'
+	tools/install.sh install $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 uninstall:
-	tools/install.sh uninstall $(RELEASE_DIR) '$(DESTDIR)' '$(PREFIX)'
+	tools/install.sh uninstall $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 # Writes every tests/program/dialogues/NAME.out anew from the current program, for
 # review with `git diff` after a deliberate change of the output.
@@ -218,8 +220,15 @@ arm64:
 	$(call build_and_test,arm64,build/arm64)
 	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
 
+# Removes every build, but not the records of installs, which make
+# uninstall needs; whatever they record, they never stop the clean.
 clean:
-	rm -rf build
+	@if [ -d $(RECORD_DIR) ]; then \
+		find build -mindepth 1 -maxdepth 1 ! -path $(RECORD_DIR) -exec rm -rf {} + && \
+		echo "make clean: kept $(RECORD_DIR), the records of installs, for make uninstall"; \
+	else \
+		rm -rf build; \
+	fi
 
 help:
 	@printf '%s\n' \
@@ -240,5 +249,5 @@ help:
 		'make update-dialogues  write tests/program/dialogues/*.out from the program' \
 		'make windows           cross-build for Windows; dialogues under Wine' \
 		'make arm64             cross-build for arm64; tests under qemu-user' \
-		'make clean             remove build/' \
+		'make clean             remove build/, but the records of installs' \
 		'make help              this list'

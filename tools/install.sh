@@ -4,27 +4,32 @@
 # again; `make install` and `make uninstall` run it.
 #
 # Each destination, DESTDIR then PREFIX, has a record of its own in the
-# build folder: the files installed there and the folders the installs
-# created, those that were not there before. Uninstalling removes that
-# destination's files, then its folders that are left empty, deepest
+# folder RECORD_DIR: the files installed there and the folders the
+# installs created, those that were not there before. Uninstalling removes
+# that destination's files, then its folders that are left empty, deepest
 # first, and drops its record; the records of other destinations stay.
+# Uninstalling needs the record alone, not the build, so `make clean`
+# keeps RECORD_DIR.
 #
-# The build folder is a user's, and root, installing from it, writes there:
-# the record, cmake's install_manifest.txt and whatever cmake --build made
-# again. Run as root, the script gives all of that to the owner of the
-# source tree when it ends, whether it succeeded or not, so that nothing
-# in the tree is left root's. (A build that make runs as root before the
-# script, and that fails, is not handed back: the script never runs.) Nothing is written or given away through a
-# link: the record is replaced, cmake's manifest removed before cmake
-# writes it, and a link in the build folder is handed back itself.
+# The tree is a user's, and root, installing from it, writes in its build/
+# folder: the record, cmake's install_manifest.txt and whatever cmake
+# --build made again. Run as root, the script gives all of that to the
+# owner of the tree when it ends, whether it succeeded or not, so that
+# nothing in the tree is left root's. (A build that make runs as root
+# before the script, and that fails, is not handed back: the script never
+# runs.) Nothing is written or given away through a link: the record is
+# replaced, cmake's manifest removed before cmake writes it, and a link in
+# build/ is handed back itself.
 #
-# Usage: install.sh install|uninstall BUILD_DIR DESTDIR PREFIX
+# Usage: install.sh install|uninstall BUILD_DIR RECORD_DIR DESTDIR PREFIX
 set -euo pipefail
 
 action=$1
 build=$2
-destdir=$3
-prefix=$4
+records=$3
+destdir=$4
+prefix=$5
+top=$(realpath -- "$(dirname -- "$0")/..")
 
 # Fails with a one-line message that names the make target.
 fail() {
@@ -43,7 +48,7 @@ fi
 destination=$destdir$prefix
 [[ $destination != *$'\n'* ]] || fail "the destination holds a line break"
 key=$(printf '%s' "$destination" | sha256sum | cut -c 1-16)
-record=$build/installed-$key.txt
+record=$records/installed-$key.txt
 manifest=$build/install_manifest.txt
 
 # Succeeds when there is a record of an install into the destination. Its
@@ -72,26 +77,17 @@ manifest_lines() {
   done <"$manifest"
 }
 
-# Run as root, gives what is root's in the build folder, and the folders
-# between it and the source tree, to the tree's owner, unless the tree is
-# root's own. Only a build folder that really lies in the tree is handed
-# back. A link there is handed back itself, never what it points to, and a
-# file with more than one hard link not at all: it could be one of root's
-# files elsewhere.
+# Run as root, gives what is root's in the tree's build/ folder, and that
+# folder itself, to the tree's owner, unless the tree is root's own. A link
+# there is handed back itself, never what it points to, and a file with
+# more than one hard link not at all: it could be one of root's files
+# elsewhere.
 hand_back() {
-  [[ $(id -u) == 0 && -f $build/CMakeCache.txt ]] || return 0
-  local tree folder owner
-  tree=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-  [[ -d $tree ]] || return 0
-  tree=$(realpath -- "$tree")
-  folder=$(realpath -- "$build")
-  [[ $folder == "$tree"/* ]] || return 0
-  owner=$(stat -c %u:%g -- "$tree")
+  [[ $(id -u) == 0 && -d $top/build && ! -L $top/build ]] || return 0
+  local owner
+  owner=$(stat -c %u:%g -- "$top")
   [[ $owner != 0:* ]] || return 0
-  find "$folder" -user 0 \( -type d -o -links 1 \) -exec chown -h -- "$owner" {} +
-  while folder=$(dirname "$folder") && [[ $folder == "$tree"/* ]]; do
-    chown -h --from=0 -- "$owner" "$folder"
-  done
+  find "$top/build" -user 0 \( -type d -o -links 1 \) -exec chown -h -- "$owner" {} +
 }
 
 # Removes the trial install's folder, if any, and hands the build folder
@@ -141,11 +137,12 @@ install_build() {
       done
     } | LC_ALL=C sort -u
   )
+  mkdir -p -- "$records"
   printf 'destination %s\n%s\n' "$destination" "$entries" | replace "$record"
 }
 
 uninstall_build() {
-  recorded || fail "nothing from $build is recorded as installed in $destination"
+  recorded || fail "nothing is recorded in $records as installed in $destination"
   local line folder status=0
   while IFS= read -r line; do
     rm -fv -- "${line#file }" || status=1
@@ -160,6 +157,7 @@ uninstall_build() {
   done < <(grep '^folder ' "$record" | LC_ALL=C sort -r)
   ((status == 0)) || fail "not all of $destination could be removed; its record stays"
   rm -f -- "$record"
+  rmdir --ignore-fail-on-non-empty -- "$records"
 }
 
 case $action in

@@ -5,7 +5,8 @@
 # tree it was copied from: a user builds; root installs and
 # uninstalls; the user installs into their home and uninstalls. The user
 # also installs into a second prefix and uninstalls it first, which must
-# leave the other install as it was. Each install must give a program
+# leave the other install as it was. Each uninstall comes after a
+# `make clean`, which must leave the records of the installs alone. Each install must give a program
 # that runs; each uninstall must leave nothing in its destination but the
 # folders that were there before, and a file of the user's there. After
 # each of root's steps nothing in the tree may be root's. Before root's
@@ -87,6 +88,12 @@ check_not_roots() {
   [[ -z $owned ]] || fail "root's files in the tree after $1:"$'\n'"$owned"
 }
 
+# Checks that make clean left in build/ only the records of installs.
+check_cleaned() {
+  [[ $(ls -A "$tree/build") == installed ]] ||
+    fail "make clean left in build/: $(ls -A "$tree/build")"
+}
+
 # Checks that the program installed under the prefix $1 runs a session.
 check_runs() {
   [[ -x $1/bin/things ]] || fail "no program at $1/bin/things"
@@ -114,6 +121,8 @@ if $as_root; then
   step root install DESTDIR="$work/root"
   check_not_roots "make install"
   check_runs "$work/root/usr/local"
+  step user clean
+  check_cleaned
   step root uninstall DESTDIR="$work/root"
   check_not_roots "make uninstall"
   check_left "$work/root"
@@ -125,6 +134,8 @@ step user install PREFIX="$local_prefix"
 step user install PREFIX="$other_prefix"
 check_runs "$local_prefix"
 check_runs "$other_prefix"
+step user clean
+check_cleaned
 step user uninstall PREFIX="$other_prefix"
 check_left "$home/opt"
 check_runs "$local_prefix"
