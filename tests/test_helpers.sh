@@ -46,6 +46,7 @@ as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 # Succeeds when nobody can work in a folder of its own in the folder $1.
 nobody_can_work_in() {
   local probe status
+  [[ -d $1 ]] || return 1
   probe=$(mktemp -d "$1/nobody.XXXXXX") || return 1
   chown "$nobody" "$probe" && "${as_nobody[@]}" touch "$probe/file" 2>/dev/null
   status=$?
@@ -59,21 +60,27 @@ nobody_can_work_in() {
 # unshare --map-root-user makes) cannot; and nobody must reach the work
 # folder, which a private TMPDIR (as libpam-tmpdir gives) keeps from other
 # users. Then `work` moves into the folder $1, in the build tree, if nobody
-# can reach that.
+# can reach that. A step of its own that fails, fails the test.
 # shellcheck disable=SC2034 # no_second_user is for the tests that source this
 second_user_work() {
+  if ! command -v setpriv >/dev/null; then
+    no_second_user="setpriv is missing; install the Debian package util-linux"
+    return 1
+  fi
   local probe
-  probe=$(mktemp "$work/chown.XXXXXX")
+  probe=$(mktemp "$work/chown.XXXXXX") || fail "cannot make a file in $work"
   if ! chown "$nobody" "$probe" 2>/dev/null; then
+    rm -f "$probe"
     no_second_user="root cannot give files to another user here (in a user namespace that maps root alone?)"
     return 1
   fi
   rm -f "$probe"
-  chmod 755 "$work"
+  chmod 755 "$work" || fail "cannot open $work to nobody"
   nobody_can_work_in "$work" && return 0
   local private=$work fallback
-  fallback=$(mktemp -d "$1/things-test.XXXXXX")
-  chmod 755 "$fallback"
+  fallback=$(realpath -e -- "$1") || fail "no folder $1 to work in"
+  fallback=$(mktemp -d "$fallback/things-test.XXXXXX") || fail "cannot make a folder in $1"
+  chmod 755 "$fallback" || fail "cannot open $fallback to nobody"
   if nobody_can_work_in "$fallback"; then
     work=$fallback
     rm -rf "$private"
