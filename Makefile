@@ -30,17 +30,24 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 .PHONY: build run test check test-clang test-libcxx test-sanitized fuzz lint bench \
 	dist package install uninstall update-dialogues windows arm64 clean help
 
-# Configures the preset $(1) unless its build directory was configured
-# for this tree after the presets last changed, so that it has the
-# settings they give. A cache made for another tree, as in a copy of a
-# tree that was built, is removed first: the build would compile the
-# other tree's sources, and cmake refuses to configure this one over it.
-configure = { cache=build/$(1)/CMakeCache.txt; \
+# The build folder of the preset $(1): build/NAME, and build/NAME for
+# test-NAME too.
+preset_dir = build/$(patsubst test-%,%,$(1))
+# Removes the build folder of the preset $(1) when it was made for another
+# tree, as in a copy of a tree that was built: its cache, and the objects
+# and dependency files all through it, name the other tree's sources, so
+# the build would compile those, and cmake refuses to configure this tree
+# over it (--fresh, from CMake 3.24 on, would keep the objects).
+forget_other_tree = cache=$(call preset_dir,$(1))/CMakeCache.txt; \
 	if test -f "$$cache" && \
 		! grep -qxF 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' "$$cache"; then \
-		rm -rf "$$cache" build/$(1)/CMakeFiles; \
-	fi; \
-	test "$$cache" -nt CMakePresets.json || cmake --preset $(1); }
+		rm -rf $(call preset_dir,$(1)); \
+	fi
+# Configures the preset $(1) unless its build folder was configured for
+# this tree after the presets last changed, so that it has the settings
+# they give.
+configure = { $(call forget_other_tree,$(1)); \
+	test $(call preset_dir,$(1))/CMakeCache.txt -nt CMakePresets.json || cmake --preset $(1); }
 # Configures and builds the preset $(1).
 configure_and_build = $(call configure,$(1)) && \
 	cmake --build --preset $(1) --parallel $(JOBS)
@@ -86,7 +93,10 @@ build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1),$(2
 # optimised program too, and builds it first; then, when they passed and
 # the compiler has the sanitizers' runtimes, the unit tests again under
 # ASan and UBSan. The tests skipped in either run are listed at the end.
+# The optimised program's build folder is the release preset's, which the
+# tests configure themselves when it is missing.
 test:
+	@$(call forget_other_tree,release)
 	$(call configure_and_build,test)
 	@status=0; ctest --preset test --parallel $(JOBS) $(ARGS) || status=$$?; \
 	logs=(build/test); also=(); \
@@ -155,6 +165,7 @@ lint:
 	@$(call require,shellcheck,shellcheck)
 	clang-format --dry-run --Werror $(FORMATTED)
 	shellcheck -x $(SHELL_SCRIPTS)
+	$(call forget_other_tree,lint)
 	cmake --preset lint >/dev/null
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) | \
 		xargs -P $(JOBS) -n 1 clang-tidy -p build/lint --quiet 2>&1 | \

@@ -49,7 +49,7 @@ tar -C "$source_dir" --exclude=./build --exclude=./.git --exclude=./debian \
   tar -C "$tree" -xf -
 # The tree is a copy of one that was built: its build folder's cache
 # names the other tree, which the build must not compile.
-mkdir -p "$tree/build/release/CMakeFiles"
+mkdir -p "$tree/build/release/tests/CMakeFiles"
 printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$work/original" >"$tree/build/release/CMakeCache.txt"
 # Folders the user had before, one with a file of theirs in it.
 mkdir -p "$home/.local/bin" "$home/.local/share"
@@ -115,6 +115,8 @@ check_left() {
 step user build
 grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$tree" "$tree/build/release/CMakeCache.txt" ||
   fail "make build kept a cache made for another tree"
+[[ ! -e $tree/build/release/tests/CMakeFiles ]] ||
+  fail "make build kept the objects of a build for another tree"
 
 if $as_root; then
   as_user rm "$tree/build/release/things"
