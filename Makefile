@@ -80,14 +80,18 @@ run:
 	@$(call quietly,$(call configure_and_build,release))
 	@$(RELEASE_DIR)/things
 
+# The log of the last ctest run in the build folder of the preset $(1),
+# which tests/skipped_tests.sh reads the reasons for skips from. It is
+# removed before each run, so that a run that never starts leaves none.
+test_log = $(call preset_dir,$(1))/Testing/Temporary/LastTest.log
 # Runs the tests of the preset $(1), passing ARGS on to ctest, then lists
-# those that were skipped and why, from the logs of the build folders $(2)
-# (see tests/skipped_tests.sh); fails when a test failed.
-run_tests = status=0; ctest --preset $(1) --parallel $(JOBS) $(ARGS) || status=$$?; \
-	tests/skipped_tests.sh $(2); exit "$$status"
+# those that were skipped and why; fails when a test failed.
+run_tests = rm -f $(call test_log,$(1)); status=0; \
+	ctest --preset $(1) --parallel $(JOBS) $(ARGS) || status=$$?; \
+	tests/skipped_tests.sh $(call preset_dir,$(1)); exit "$$status"
 
-# Builds the preset $(1), whose build folder is $(2), and runs its tests.
-build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1),$(2)); }
+# Builds the preset $(1) and runs its tests.
+build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1)); }
 
 # Every test of the test preset, which runs the program tests on the
 # optimised program too, and builds it first; then, when they passed and
@@ -98,7 +102,8 @@ build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1),$(2
 test:
 	@$(call forget_other_tree,release)
 	$(call configure_and_build,test)
-	@status=0; ctest --preset test --parallel $(JOBS) $(ARGS) || status=$$?; \
+	@rm -f $(call test_log,test) $(call test_log,sanitize); status=0; \
+	ctest --preset test --parallel $(JOBS) $(ARGS) || status=$$?; \
 	logs=(build/test); also=(); \
 	if ((status != 0)); then \
 		also=(--also "the sanitized unit tests: tests above failed"); \
@@ -116,7 +121,7 @@ check: test
 
 test-clang:
 	@$(call require,clang++,clang)
-	$(call build_and_test,test-clang,build/clang)
+	$(call build_and_test,test-clang)
 
 # Every test but those of the source tarball and the Debian package, which
 # would only build the tree again with Debian's own toolchain, built with
@@ -133,10 +138,10 @@ test-libcxx:
 	$(call configure_and_build,test-libcxx)
 	@ldd build/libcxx/things | grep -F libc++.so >/dev/null || \
 		{ echo "make $@: build/libcxx/things is not linked with libc++" >&2; exit 1; }
-	@$(call run_tests,test-libcxx,build/libcxx)
+	@$(call run_tests,test-libcxx)
 
 test-sanitized:
-	$(call build_and_test,sanitize,build/sanitize)
+	$(call build_and_test,sanitize)
 
 # Fuzzes the whole dialogue for FUZZ_SECONDS. New inputs gather in
 # $(FUZZ_DIR)/corpus; an input that crashes, trips a sanitizer, leaks or
@@ -228,7 +233,7 @@ windows:
 arm64:
 	@$(call require,aarch64-linux-gnu-g++,g++-aarch64-linux-gnu)
 	@$(call require,qemu-aarch64,qemu-user)
-	$(call build_and_test,arm64,build/arm64)
+	$(call build_and_test,arm64)
 	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
 
 # Removes every build, but not the records of installs, which make

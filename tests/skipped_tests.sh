@@ -11,7 +11,8 @@
 #     which prints it between `FILE:LINE: Skipped` and `[  SKIPPED ]`.
 # Each --also WHAT adds a line of its own, for what was skipped outside
 # ctest. One line is printed for each skip, sorted; when nothing was
-# skipped, a line says so.
+# skipped, a line says so. The caller removes the logs of earlier runs
+# first: ctest writes its log afresh only when it runs.
 #
 # Usage: skipped_tests.sh [--also WHAT]... BUILD_DIR...
 set -euo pipefail
@@ -23,18 +24,28 @@ while (($# >= 2)) && [[ $1 == --also ]]; do
 done
 
 # Prints `skipped: NAME: REASON` and `skipped in part: NAME: REASON` for
-# the log $1.
+# the log $1. A test's lines are printed once ctest has written its result:
+# `Test Passed.`, which it writes for a skipped test too. A failed test is
+# not skipped, whatever its output says.
 skips_in() {
   awk '
-    /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
+    /^[0-9]+\/[0-9]+ Test: / {
+      sub(/^[0-9]+\/[0-9]+ Test: /, "")
+      name = $0
+      found = ""
+      next
+    }
     /^Output:$/ { output = 1; gtest = 0; next }
     /^<end of output>$/ { output = 0; next }
-    !output { next }
-    /^SKIPPED: / { print "skipped: " name ": " substr($0, 10); next }
-    /^skipped: / { print "skipped in part: " name ": " substr($0, 10); next }
+    !output {
+      if ($0 == "Test Passed.") printf "%s", found
+      next
+    }
+    /^SKIPPED: / { found = found "skipped: " name ": " substr($0, 10) "\n"; next }
+    /^skipped: / { found = found "skipped in part: " name ": " substr($0, 10) "\n"; next }
     /: Skipped$/ { gtest = 1; reason = ""; next }
     gtest && /^\[  SKIPPED \] / {
-      print "skipped: " name ": " (reason == "" ? "(no reason given)" : reason)
+      found = found "skipped: " name ": " (reason == "" ? "(no reason given)" : reason) "\n"
       gtest = 0
       next
     }
