@@ -39,7 +39,7 @@ dist=build/dist
 tarball=$dist/things-$version.tar.gz
 mkdir -p "$dist"
 # GZIP in the environment would add options of its own.
-git_archive --format=tar --prefix="things-$version/" HEAD |
+git_archive HEAD --format=tar --prefix="things-$version/" |
   env -u GZIP gzip -9n >"$tarball.new"
 mv "$tarball.new" "$tarball"
 (cd "$dist" && sha256sum "${tarball##*/}" >"${tarball##*/}.sha256")

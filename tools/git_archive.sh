@@ -2,14 +2,33 @@
 # shellcheck shell=bash
 # Sourced by tools/dist.sh and tools/package.sh, not run.
 
-# Runs git archive with the arguments $@, packing what the repository holds
-# as the repository's own .gitattributes say, whatever the settings of
-# whoever runs it: core.autocrlf or core.eol would turn line ends into
-# CR LF, attributes from core.attributesFile or the system's would add
-# conversions of their own, and tar.umask would give the files other
-# modes. Every file gets the time of the commit, and the modes 0644 and
-# 0755 with tar.umask 022, as a release's files should have.
+# Runs git archive with the options $2... on the commit or tree $1 of the
+# repository here, packing it as its own .gitattributes say, whatever the
+# settings of whoever runs it: core.autocrlf or core.eol would turn line
+# ends into CR LF, attributes from core.attributesFile, the system's or
+# the clone's .git/info/attributes would add conversions or leave files
+# out, and tar.umask would give the files other modes. So git archive runs
+# in a scratch repository of no settings of its own that borrows this
+# one's objects, with those settings given. Every file gets the time of the
+# commit, and the modes 0644 and 0755 with tar.umask 022, as a release's
+# files should have.
 git_archive() {
-  GIT_ATTR_NOSYSTEM=1 git -c core.autocrlf=false -c core.eol=lf \
-    -c core.attributesFile=/dev/null -c tar.umask=0022 archive "$@"
+  local object objects format scratch status=0
+  object=$(git rev-parse --verify --quiet "$1") || {
+    echo "git_archive: no $1 to archive" >&2
+    return 1
+  }
+  objects=$(realpath -- "$(git rev-parse --git-path objects)") &&
+    format=$(git rev-parse --show-object-format) &&
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/things-archive.XXXXXX") || return 1
+  if git init --quiet --bare --template= --object-format="$format" "$scratch" &&
+    echo "$objects" >"$scratch/objects/info/alternates"; then
+    GIT_ATTR_NOSYSTEM=1 git --git-dir="$scratch" -c core.autocrlf=false \
+      -c core.eol=lf -c core.attributesFile=/dev/null -c tar.umask=0022 \
+      archive "${@:2}" "$object" || status=$?
+  else
+    status=1
+  fi
+  rm -rf -- "$scratch"
+  return "$status"
 }

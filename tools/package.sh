@@ -76,7 +76,7 @@ rm -rf "$output"
 mkdir -p "$output"
 cp "$tarball" "$output/things_$version.orig.tar.gz"
 tar -xzf "$tarball" -C "$output"
-git_archive --format=tar --prefix=debian/ HEAD:debian | tar -x -C "$tree"
+git_archive HEAD:debian --format=tar --prefix=debian/ | tar -x -C "$tree"
 chmod -R u=rwX,go=rX "$tree"
 
 revision=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
