@@ -30,8 +30,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 .PHONY: build run test check test-clang test-libcxx test-sanitized fuzz lint bench \
 	dist package install uninstall update-dialogues windows arm64 clean help
 
-# The build folder of the preset $(1): build/NAME, and build/NAME for
-# test-NAME too.
+# The build folder of the preset $(1): build/$(1), but build/NAME for
+# test-NAME (build/clang for test-clang), as CMakePresets.json has them.
 preset_dir = build/$(patsubst test-%,%,$(1))
 # Removes the build folder of the preset $(1) when it was made for another
 # tree, as in a copy of a tree that was built: its cache, and the objects
