@@ -148,12 +148,14 @@ packager_environment() {
 
 # Prints the first file in the folder $1 whose name matches the pattern $2,
 # or ends the test as skipped when there is none: the packages were not
-# built, because a tool that builds them is missing.
+# built, because a tool that builds them is missing. It runs in a command
+# substitution, which takes its standard output, so the reason goes to
+# standard error.
 find_built() {
   local found
   found=$(find "$1" -maxdepth 1 -name "$2" -print -quit 2>/dev/null || true)
   if [[ -z $found ]]; then
-    echo "SKIPPED: no $2 in $1: the packages were not built"
+    echo "SKIPPED: no $2 in $1: the packages were not built" >&2
     exit 77
   fi
   echo "$found"
