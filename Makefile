@@ -80,14 +80,17 @@ run:
 	@$(call quietly,$(call configure_and_build,release))
 	@$(RELEASE_DIR)/things
 
-# The log of the last ctest run in the build folder of the preset $(1),
-# which tests/skipped_tests.sh reads the reasons for skips from. It is
-# removed before each run, so that a run that never starts leaves none.
-test_log = $(call preset_dir,$(1))/Testing/Temporary/LastTest.log
-# Runs the tests of the preset $(1), passing ARGS on to ctest, then lists
-# those that were skipped and why; fails when a test failed.
-run_tests = rm -f $(call test_log,$(1)); status=0; \
-	ctest --preset $(1) --parallel $(JOBS) $(ARGS) || status=$$?; \
+# Runs ctest on the preset $(1) with the options $(2) and ARGS, keeping
+# what it prints in its build folder's ctest.log too. That and ctest's log
+# of the tests' output are where tests/skipped_tests.sh finds the skipped
+# tests and their reasons; both are removed first, so that a run that
+# never starts leaves neither.
+ctest_run = rm -f $(call preset_dir,$(1))/ctest.log \
+		$(call preset_dir,$(1))/Testing/Temporary/LastTest.log && \
+	ctest --preset $(1) --parallel $(JOBS) -O $(call preset_dir,$(1))/ctest.log $(2) $(ARGS)
+# Runs the tests of the preset $(1), then lists those that were skipped
+# and why; fails when a test failed.
+run_tests = status=0; $(call ctest_run,$(1)) || status=$$?; \
 	tests/skipped_tests.sh $(call preset_dir,$(1)); exit "$$status"
 
 # Builds the preset $(1) and runs its tests.
@@ -102,15 +105,15 @@ build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1)); }
 test:
 	@$(call forget_other_tree,release)
 	$(call configure_and_build,test)
-	@rm -f $(call test_log,test) $(call test_log,sanitize); status=0; \
-	ctest --preset test --parallel $(JOBS) $(ARGS) || status=$$?; \
+	@status=0; rm -f build/sanitize/ctest.log; \
+	$(call ctest_run,test) || status=$$?; \
 	logs=(build/test); also=(); \
 	if ((status != 0)); then \
 		also=(--also "the sanitized unit tests: tests above failed"); \
 	elif $(call sanitizers_work); then \
 		{ $(call configure,sanitize) && \
 		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
-		ctest --preset sanitize -L unit --parallel $(JOBS) $(ARGS); } || status=$$?; \
+		$(call ctest_run,sanitize,-L unit); } || status=$$?; \
 		logs+=(build/sanitize); \
 	else \
 		also=(--also "the sanitized unit tests: ASan and UBSan do not build or run here"); \
