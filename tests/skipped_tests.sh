@@ -37,7 +37,7 @@ skips_in() {
   awk '
     FNR == NR {
       if (/^The following tests did not run:$/) listing = 1
-      else if (listing && sub(/ \(Skipped\)$/, "") && sub(/^\t[0-9]+ - /, "")) skipped[$0] = 1
+      else if (listing && sub(/ \(Skipped\)$/, "") && sub(/^\t *[0-9]+ - /, "")) skipped[$0] = 1
       next
     }
     /^[0-9]+\/[0-9]+ Test: / {
