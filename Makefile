@@ -207,11 +207,21 @@ package:
 # again, before or after `make clean`. Installs into other destinations
 # keep records of their own. See tools/install.sh.
 install:
+	@$(adopt_records)
 	@$(call quietly,$(call configure_and_build,release))
 	tools/install.sh install $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 uninstall:
+	@$(adopt_records)
 	tools/install.sh uninstall $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
+
+# Installs made before the records had a folder of their own left them in
+# the release build; they move there before anything reads or removes them.
+adopt_records = for earlier in $(RELEASE_DIR)/installed-*.txt; do \
+	if test -f "$$earlier" && ! test -L "$$earlier"; then \
+		mkdir -p $(RECORD_DIR) && mv -n -- "$$earlier" $(RECORD_DIR)/ || exit 1; \
+	fi; \
+done
 
 # Writes every tests/program/dialogues/NAME.out anew from the current program, for
 # review with `git diff` after a deliberate change of the output.
@@ -242,6 +252,7 @@ arm64:
 # Removes every build, but not the records of installs, which make
 # uninstall needs; whatever they record, they never stop the clean.
 clean:
+	@$(adopt_records)
 	@if [ -d $(RECORD_DIR) ]; then \
 		find build -mindepth 1 -maxdepth 1 ! -path $(RECORD_DIR) -exec rm -rf {} + && \
 		echo "make clean: kept $(RECORD_DIR), the records of installs, for make uninstall"; \

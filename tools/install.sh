@@ -49,13 +49,6 @@ destination=$destdir$prefix
 [[ $destination != *$'\n'* ]] || fail "the destination holds a line break"
 key=$(printf '%s' "$destination" | sha256sum | cut -c 1-16)
 record=$records/installed-$key.txt
-# Installs made before the records had a folder of their own left them in
-# the build folder; they move there.
-earlier=$build/installed-$key.txt
-if [[ -f $earlier && ! -L $earlier && ! -e $record ]]; then
-  mkdir -p -- "$records"
-  mv -- "$earlier" "$record"
-fi
 manifest=$build/install_manifest.txt
 
 # Succeeds when there is a record of an install into the destination. Its
