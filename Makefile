@@ -33,15 +33,17 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The build folder of the preset $(1): build/$(1), but build/NAME for
 # test-NAME (build/clang for test-clang), as CMakePresets.json has them.
 preset_dir = build/$(patsubst test-%,%,$(1))
-# Removes the build folder of the preset $(1) when it was made for another
+# Empties the build folder of the preset $(1) when it was made for another
 # tree, as in a copy of a tree that was built: its cache, and the objects
 # and dependency files all through it, name the other tree's sources, so
 # the build would compile those, and cmake refuses to configure this tree
-# over it (--fresh, from CMake 3.24 on, would keep the objects).
+# over it (--fresh, from CMake 3.24 on, would keep the objects). The
+# fuzzer's inputs in $(FUZZ_DIR), corpus/ and artifacts/, stay.
 forget_other_tree = cache=$(call preset_dir,$(1))/CMakeCache.txt; \
 	if test -f "$$cache" && \
 		! grep -qxF 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' "$$cache"; then \
-		rm -rf $(call preset_dir,$(1)); \
+		find $(call preset_dir,$(1)) -mindepth 1 -maxdepth 1 \
+			! -name corpus ! -name artifacts -exec rm -rf {} +; \
 	fi
 # Configures the preset $(1) unless its build folder was configured for
 # this tree after the presets last changed, so that it has the settings
