@@ -9,26 +9,27 @@
 # the clone's .git/info/attributes would add conversions or leave files
 # out, and tar.umask would give the files other modes. So git archive runs
 # in a scratch repository of no settings of its own that borrows this
-# one's objects, with those settings given. Every file gets the time of the
-# commit, and the modes 0644 and 0755 with tar.umask 022, as a release's
-# files should have.
-git_archive() {
-  local object objects format scratch status=0
+# one's objects, with those settings given, in a subshell whose exit
+# removes the scratch repository. Every file gets the time of the commit,
+# and the modes 0644 and 0755 with tar.umask 022, as a release's files
+# should have.
+git_archive() (
+  local object objects format scratch
   object=$(git rev-parse --verify --quiet "$1") || {
     echo "git_archive: no $1 to archive" >&2
-    return 1
+    exit 1
   }
   objects=$(realpath -- "$(git rev-parse --git-path objects)") &&
     format=$(git rev-parse --show-object-format) &&
-    scratch=$(mktemp -d "${TMPDIR:-/tmp}/things-archive.XXXXXX") || return 1
-  if git init --quiet --bare --template= --object-format="$format" "$scratch" &&
-    echo "$objects" >"$scratch/objects/info/alternates"; then
-    GIT_ATTR_NOSYSTEM=1 git --git-dir="$scratch" -c core.autocrlf=false \
-      -c core.eol=lf -c core.attributesFile=/dev/null -c tar.umask=0022 \
-      archive "${@:2}" "$object" || status=$?
-  else
-    status=1
-  fi
-  rm -rf -- "$scratch"
-  return "$status"
-}
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/things-archive.XXXXXX") || exit 1
+  # The scratch repository goes however this ends, a signal included.
+  trap 'rm -rf -- "$scratch"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  git init --quiet --bare --template= --object-format="$format" "$scratch" &&
+    echo "$objects" >"$scratch/objects/info/alternates" || exit 1
+  GIT_ATTR_NOSYSTEM=1 git --git-dir="$scratch" -c core.autocrlf=false \
+    -c core.eol=lf -c core.attributesFile=/dev/null -c tar.umask=0022 \
+    archive "${@:2}" "$object"
+)
