@@ -12,9 +12,10 @@
 #   - a test that passes with one of its checks left out prints
 #     `skipped: WHAT AND WHY`, and is listed as skipped in part.
 # A skipped test that gave no reason is listed too, as such. Each
-# --also WHAT adds a line of its own, for what was skipped outside ctest.
-# One line is printed for each skip, sorted; when nothing was skipped, a
-# line says so. The caller removes both logs before running ctest, which
+# --also WHAT adds a line of its own, first, for what was skipped outside
+# ctest. One line is printed for each skip, the whole tests before those
+# skipped in part, each sorted by name; when nothing was skipped, a line
+# says so. The caller removes both logs before running ctest, which
 # writes them afresh only when it runs.
 #
 # Usage: skipped_tests.sh [--also WHAT]... BUILD_DIR...
@@ -89,7 +90,7 @@ skips=$(
     if [[ -f $output && -f $log ]]; then
       skips_in "$output" "$log"
     fi
-  done | LC_ALL=C sort
+  done | LC_ALL=C sort -t : -k 1,1 -k 2
 )
 if [[ -n $skips ]]; then
   echo "$skips"
