@@ -2,16 +2,16 @@
 # SPDX-License-Identifier: MIT
 # Runs the README's install steps through the Makefile, in its order, on a
 # copy of the tree with one build folder, which holds the cache of the
-# tree it was copied from: a user builds; root installs and
-# uninstalls; the user installs into their home and uninstalls. The user
-# also installs into a second prefix and uninstalls it first, which must
-# leave the other install as it was. Each uninstall comes after a
-# `make clean`, which must leave the records of the installs alone. Each install must give a program
-# that runs; each uninstall must leave nothing in its destination but the
-# folders that were there before, and a file of the user's there. After
-# each of root's steps nothing in the tree may be root's. Before root's
-# install the user's build loses its program, so that root's install
-# builds it again, in the user's build folder.
+# tree it was copied from: a user builds; root installs and uninstalls;
+# the user installs into their home and uninstalls. The user also installs
+# into a second prefix and uninstalls it first, which must leave the other
+# install as it was. Each uninstall comes after a `make clean`, which must
+# leave the records of the installs alone. Each install must give a
+# program that runs; each uninstall must leave nothing in its destination
+# but the folders that were there before, and a file of the user's there.
+# After each of root's steps nothing in the tree may be root's. Before
+# root's install the user's build loses its program, so that root's
+# install builds it again, in the user's build folder.
 #
 # Run as root, the user is nobody and root installs under a DESTDIR in the
 # temporary folder, never in /usr/local; the test is skipped when root

@@ -11,10 +11,9 @@
 # user, or as a root that cannot give nobody a folder to work in (see
 # second_user_work), both builds are the caller's, and the output says
 # that the comparison of root's and a regular user's build was skipped, and
-# why. The packages
-# of the first build, the .build file of its output and the compile
-# commands of its package build are left in OUTPUT_DIR for the package
-# checks.
+# why. The packages of the first build, the .build file of its output and
+# the compile commands of its package build are left in OUTPUT_DIR for the
+# package checks.
 #
 # The clones hold the last commit with the working tree's changes
 # committed. The packages are built as a packager's dpkg-buildpackage would
