@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <csignal>
@@ -99,6 +101,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
   // A child that dies early must not take the test down with SIGPIPE. The
   // child inherits this, so its writes to a closed pipe fail instead.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+  // No file it writes may grow past the limit; it inherits the test's own,
+  // which is lowered to that.
+  rlimit fileSize{};
+  if (getrlimit(RLIMIT_FSIZE, &fileSize) == 0 &&
+      fileSize.rlim_cur > static_cast<rlim_t>(kOutputLimit)) {
+    fileSize.rlim_cur = static_cast<rlim_t>(kOutputLimit);
+    static_cast<void>(setrlimit(RLIMIT_FSIZE, &fileSize));
+  }
   int outPipe[2] = {-1, -1};
   int inPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
@@ -228,7 +238,13 @@ bool ChildProcess::readSome(std::chrono::steady_clock::time_point deadline) {
   if (n <= 0) {
     return false;
   }
-  output_.append(buffer, static_cast<std::size_t>(n));
+  const std::size_t kept =
+      std::min(static_cast<std::size_t>(n), kOutputLimit - output_.size());
+  output_.append(buffer, kept);
+  if (output_.size() == kOutputLimit) {
+    closeOutput();
+    return false;
+  }
   return true;
 }
 
@@ -252,8 +268,10 @@ bool ChildProcess::readToEnd(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (readSome(deadline)) {
   }
-  // readSome() also stops at the deadline; only a closed pipe counts.
-  return std::chrono::steady_clock::now() < deadline;
+  // readSome() also stops at the deadline and at the limit; only a closed
+  // pipe counts.
+  return std::chrono::steady_clock::now() < deadline &&
+         output_.size() < kOutputLimit;
 }
 
 int ChildProcess::wait(std::chrono::milliseconds timeout) {
@@ -290,7 +308,11 @@ std::string ChildProcess::errors() {
     if (n <= 0) {
       break;
     }
-    text.append(buffer, static_cast<std::size_t>(n));
+    text.append(buffer, std::min(static_cast<std::size_t>(n),
+                                 kOutputLimit - text.size()));
+    if (text.size() == kOutputLimit) {
+      break;
+    }
   }
   return text;
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Runs the built things program as a child process, with its standard
 // streams on pipes, files or nothing, for the program tests. Every wait is
-// bounded, so a program that stops writing makes a test fail instead of hang.
+// bounded, so a program that stops writing makes a test fail instead of hang,
+// and so is what it writes, so that one that writes forever makes a test
+// fail instead of filling the memory or the disk: kOutputLimit bytes of each
+// of its streams are kept, and it cannot write a file larger than that.
 
 #ifndef THINGS_TESTS_CHILD_PROCESS_H_
 #define THINGS_TESTS_CHILD_PROCESS_H_
@@ -9,8 +12,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The most that a child's output or errors may hold, and the largest file it
+// may write, far more than any dialogue writes.
+constexpr std::size_t kOutputLimit = std::size_t{64} << 20;
 
 // Where a child's standard input comes from.
 enum class ChildInput {
@@ -94,7 +102,9 @@ class ChildProcess {
   // Reads output until all of it read so far ends with `suffix`. Returns
   // false if the output ends or `timeout` passes first.
   bool readUntil(const std::string& suffix, std::chrono::milliseconds timeout);
-  // Reads output until the child closes it. Returns false on time-out.
+  // Reads output until the child closes it. Returns false on time-out. Past
+  // kOutputLimit bytes the output pipe is closed, so that the child's writes
+  // fail from then on, and this returns false too.
   bool readToEnd(std::chrono::milliseconds timeout);
   // Everything the child has written so far.
   const std::string& output() const { return output_; }
