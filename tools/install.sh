@@ -37,9 +37,9 @@ fail() {
   exit 1
 }
 
-# DESTDIR and PREFIX are made absolute, from the current folder as cmake
-# would take them, and plain, so that one destination has one record.
-[[ -n $prefix ]] || fail "PREFIX is empty"
+# DESTDIR is made absolute, from the current folder as cmake would take
+# it, and both are made plain, so that one destination has one record.
+[[ $prefix == /* ]] || fail "PREFIX ${prefix:-(empty)} is not an absolute path"
 prefix=$(realpath -ms -- "$prefix")
 if [[ -n $destdir ]]; then
   destdir=$(realpath -ms -- "$destdir")
@@ -120,6 +120,14 @@ install_build() {
   done < <(manifest_lines)
 
   DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"
+  # cmake asks for folders 0755, but mkdir takes the umask away from that:
+  # under umask 027 an install into /usr/local would be closed to everyone
+  # but root. The folders this install created get 0755 itself.
+  for folder in "${!created[@]}"; do
+    if [[ -d $folder && ! -L $folder ]]; then
+      chmod 755 -- "$folder"
+    fi
+  done
 
   local entries
   entries=$(
