@@ -1,9 +1,8 @@
 # SPDX-License-Identifier: MIT
-# `make run` starts the program and `make test` runs every test; `make help`
-# lists the rest. Every build is a preset of CMakePresets.json, in
-# build/PRESET; a build that exists is configured again only when the
-# presets changed since, or when it was made for another tree (cmake
-# --build configures again by itself when a CMakeLists.txt changes).
+# `make run` starts the program and `make test` runs its tests; `make
+# distcheck` checks the release; `make help` lists the rest. Every build is
+# a preset of CMakePresets.json, in build/PRESET, configured again each
+# time it is built, which is quick once it is configured.
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -27,8 +26,8 @@ SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/ins
 	debian/tests/end-to-end
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test check test-clang test-libcxx test-sanitized fuzz lint bench \
-	dist package install uninstall update-dialogues windows arm64 clean help
+.PHONY: build run test check test-clang test-libcxx test-sanitized distcheck fuzz lint \
+	bench dist package install uninstall update-dialogues windows arm64 clean help
 
 # The build folder of the preset $(1): build/$(1), but build/NAME for
 # test-NAME (build/clang for test-clang), as CMakePresets.json has them.
@@ -37,22 +36,21 @@ preset_dir = build/$(patsubst test-%,%,$(1))
 # tree, as in a copy of a tree that was built: its cache, and the objects
 # and dependency files all through it, name the other tree's sources, so
 # the build would compile those, and cmake refuses to configure this tree
-# over it (--fresh, from CMake 3.24 on, would keep the objects). The
-# fuzzer's inputs in $(FUZZ_DIR), corpus/ and artifacts/, stay.
+# over it (--fresh would keep the objects). The fuzzer's inputs in
+# $(FUZZ_DIR), corpus/ and artifacts/, stay.
 forget_other_tree = cache=$(call preset_dir,$(1))/CMakeCache.txt; \
 	if test -f "$$cache" && \
 		! grep -qxF 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' "$$cache"; then \
 		find $(call preset_dir,$(1)) -mindepth 1 -maxdepth 1 \
 			! -name corpus ! -name artifacts -exec rm -rf {} +; \
 	fi
-# Configures the preset $(1) unless its build folder was configured for
-# this tree after the presets last changed, so that it has the settings
-# they give.
-configure = { $(call forget_other_tree,$(1)); \
-	test $(call preset_dir,$(1))/CMakeCache.txt -nt CMakePresets.json || cmake --preset $(1); }
-# Configures and builds the preset $(1).
+# Configures the preset $(1), and builds it.
+configure = { $(call forget_other_tree,$(1)); cmake --preset $(1); }
 configure_and_build = $(call configure,$(1)) && \
 	cmake --build --preset $(1) --parallel $(JOBS)
+# Runs the workflow preset $(1), which configures and builds it (and tests
+# it, for a cross build).
+workflow = $(call forget_other_tree,$(1)); cmake --workflow --preset $(1)
 
 # Runs the shell command $(1) with its output kept back: nothing is shown
 # when it succeeds, everything on standard error when it fails.
@@ -75,21 +73,17 @@ sanitizers_work = ( probe=$$(mktemp) && \
 require = command -v $(1) >/dev/null 2>&1 || \
 	{ echo "make $@: $(1) is missing; install the Debian package $(2)" >&2; exit 1; }
 
-build:
-	$(call configure_and_build,release)
-
-run:
-	@$(call quietly,$(call configure_and_build,release))
-	@$(RELEASE_DIR)/things
-
-# Runs ctest on the preset $(1) with the options $(2) and ARGS, keeping
-# what it prints in its build folder's ctest.log too. That and ctest's log
-# of the tests' output are where tests/skipped_tests.sh finds the skipped
-# tests and their reasons; both are removed first, so that a run that
-# never starts leaves neither.
-ctest_run = rm -f $(call preset_dir,$(1))/ctest.log \
-		$(call preset_dir,$(1))/Testing/Temporary/LastTest.log && \
-	ctest --preset $(1) --parallel $(JOBS) -O $(call preset_dir,$(1))/ctest.log $(2) $(ARGS)
+# Runs ctest on the preset $(1) with the options $(2), and ARGS when $(3)
+# is not `no ARGS`. ctest's JUnit report, junit.xml in the build folder,
+# says which tests were skipped, and each wrote why in its skipped/
+# folder (tests/skipped_tests.sh); both are removed first, so that a run
+# that never starts leaves neither. A filter that matches no test fails.
+ctest_run = rm -f $(call preset_dir,$(1))/junit.xml && \
+	mkdir -p $(call preset_dir,$(1))/skipped && \
+	find $(call preset_dir,$(1))/skipped -mindepth 1 -delete && \
+	ctest --preset $(1) --parallel $(JOBS) \
+		--output-junit $(CURDIR)/$(call preset_dir,$(1))/junit.xml $(2) \
+		$(if $(filter no ARGS,$(3)),,$(ARGS))
 # Runs the tests of the preset $(1), then lists those that were skipped
 # and why; fails when a test failed.
 run_tests = status=0; $(call ctest_run,$(1)) || status=$$?; \
@@ -98,29 +92,40 @@ run_tests = status=0; $(call ctest_run,$(1)) || status=$$?; \
 # Builds the preset $(1) and runs its tests.
 build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1)); }
 
-# Every test of the test preset, which runs the program tests on the
-# optimised program too, and builds it first; then, when they passed and
-# the compiler has the sanitizers' runtimes, the unit tests again under
-# ASan and UBSan. The tests skipped in either run are listed at the end.
-# The optimised program's build folder is the release preset's, which the
-# tests configure themselves when it is missing.
+build:
+	$(call workflow,release)
+
+run:
+	@$(call quietly,$(call workflow,release))
+	@$(RELEASE_DIR)/things
+
+# The program's tests: every test of the test preset, which runs the
+# program tests on the optimised program too, and builds it first; then,
+# when they passed and the compiler has the sanitizers' runtimes, the unit
+# tests again under ASan and UBSan. Those are left out when ARGS chooses
+# the tests, which it does for the first run alone. The tests skipped in
+# either run are listed at the end. The optimised program's build folder
+# is the release preset's, which the tests configure themselves when it
+# is missing.
 test:
 	@$(call forget_other_tree,release)
 	$(call configure_and_build,test)
-	@status=0; rm -f build/sanitize/ctest.log; \
+	@status=0; rm -f build/sanitize/junit.xml; \
 	$(call ctest_run,test) || status=$$?; \
-	logs=(build/test); also=(); \
+	builds=(build/test); also=(); \
 	if ((status != 0)); then \
 		also=(--also "the sanitized unit tests: tests above failed"); \
+	elif $(if $(strip $(ARGS)),true,false); then \
+		also=(--also "the sanitized unit tests: ARGS chose the tests"); \
 	elif $(call sanitizers_work); then \
 		{ $(call configure,sanitize) && \
 		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
-		$(call ctest_run,sanitize,-L unit); } || status=$$?; \
-		logs+=(build/sanitize); \
+		$(call ctest_run,sanitize,-L unit,no ARGS); } || status=$$?; \
+		builds+=(build/sanitize); \
 	else \
 		also=(--also "the sanitized unit tests: ASan and UBSan do not build or run here"); \
 	fi; \
-	tests/skipped_tests.sh "$${also[@]}" "$${logs[@]}"; exit "$$status"
+	tests/skipped_tests.sh "$${also[@]}" "$${builds[@]}"; exit "$$status"
 
 check: test
 
@@ -128,9 +133,8 @@ test-clang:
 	@$(call require,clang++,clang)
 	$(call build_and_test,test-clang)
 
-# Every test but those of the source tarball and the Debian package, which
-# would only build the tree again with Debian's own toolchain, built with
-# clang++ and LLVM's libc++ (GoogleTest too, from /usr/src/googletest). The
+# Every test, built with clang++ and LLVM's libc++ (GoogleTest too, from
+# /usr/src/googletest). The
 # console reads and writes with the system's own calls on every library, so
 # the program is the same; the tests' stream channel and the library's
 # start-up are what differ. The program must have been linked with libc++,
@@ -147,6 +151,21 @@ test-libcxx:
 
 test-sanitized:
 	$(call build_and_test,sanitize)
+
+# The release's checks, as GNU's `make distcheck` makes them, in
+# build/distcheck: the tarball of the last commit, with the working tree's
+# changes committed in a clone, built elsewhere, tested, installed and
+# uninstalled; the README's install steps; the Debian packages, built once
+# from that tarball, with lintian, hardening-check and blhc; and root's
+# build against a regular user's. A check whose tool, second user or root
+# is missing is skipped, and the skips are listed at the end, as for make
+# test. It needs a git checkout of its own.
+distcheck:
+	@top=$$(git rev-parse --show-toplevel 2>/dev/null) && \
+		[[ $$(realpath -- "$$top") == "$$(realpath -- .)" ]] || \
+		{ echo "make distcheck: needs a git checkout of this tree; an unpacked tarball has no history to release" >&2; exit 1; }
+	$(call configure,distcheck)
+	@$(call run_tests,distcheck)
 
 # Fuzzes the whole dialogue for FUZZ_SECONDS. New inputs gather in
 # $(FUZZ_DIR)/corpus; an input that crashes, trips a sanitizer, leaks or
@@ -189,7 +208,7 @@ bench:
 	@$(call require,strace,strace)
 	@$(call require,/usr/bin/time,time)
 	@$(call require,valgrind,valgrind)
-	@$(call quietly,$(call configure_and_build,release))
+	@$(call quietly,$(call workflow,release))
 	bench/run.sh $(RELEASE_DIR)/things
 
 # The source release: build/dist/things-VERSION.tar.gz of the last commit,
@@ -209,13 +228,22 @@ package:
 # again, before or after `make clean`. Installs into other destinations
 # keep records of their own. See tools/install.sh.
 install:
+	@$(absolute_prefix)
 	@$(adopt_records)
-	@$(call quietly,$(call configure_and_build,release))
+	@$(call quietly,$(call workflow,release))
 	tools/install.sh install $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 uninstall:
+	@$(absolute_prefix)
 	@$(adopt_records)
 	tools/install.sh uninstall $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
+
+# PREFIX must be an absolute path: a shell leaves the tilde of
+# PREFIX=~/.local as it is after the =, and the install would go into a
+# folder named ~ here. Checked before anything is built.
+absolute_prefix = case '$(PREFIX)' in /*) ;; *) \
+	echo "make $@: PREFIX $(PREFIX) is not an absolute path; for your home, write PREFIX=\"\$$HOME/.local\"" >&2; \
+	exit 1 ;; esac
 
 # Installs made before the records had a folder of their own left them in
 # the release build; they move there before anything reads or removes them.
@@ -228,7 +256,7 @@ done
 # Writes every tests/program/dialogues/NAME.out anew from the current program, for
 # review with `git diff` after a deliberate change of the output.
 update-dialogues:
-	@$(call quietly,$(call configure_and_build,release))
+	@$(call quietly,$(call workflow,release))
 	@for input in tests/program/dialogues/*.in; do \
 		$(RELEASE_DIR)/things <"$$input" >"$${input%.in}.out" || exit 1; \
 	done
@@ -239,7 +267,7 @@ update-dialogues:
 windows:
 	@$(call require,x86_64-w64-mingw32-g++,g++-mingw-w64-x86-64)
 	@$(call require,wine,wine)
-	$(call configure_and_build,windows)
+	$(call workflow,windows)
 	tests/program/cross_dialogues.sh tests/program/dialogues wine build/windows/things.exe
 
 # The program and its unit tests cross-built for 64-bit Arm Linux, where
@@ -248,7 +276,7 @@ windows:
 arm64:
 	@$(call require,aarch64-linux-gnu-g++,g++-aarch64-linux-gnu)
 	@$(call require,qemu-aarch64,qemu-user)
-	$(call build_and_test,arm64)
+	$(call workflow,arm64)
 	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
 
 # Removes every build, but not the records of installs, which make
@@ -266,8 +294,9 @@ help:
 	@printf '%s\n' \
 		'make build             build the optimised program, build/release/things' \
 		'make run               build quietly, then run the program' \
-		'make test              build and run every test (ARGS=... goes to ctest)' \
+		'make test              build and run the tests (ARGS=... goes to ctest)' \
 		'make check             the same as make test' \
+		'make distcheck         check the release: tarball, install, packages' \
 		'make test-clang        every test, built with clang++' \
 		'make test-libcxx       every test, built with clang++ and libc++' \
 		'make test-sanitized    every test under ASan and UBSan' \

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Shared by the shell tests; sourced, not run. Sourcing it makes `work`, a
-# temporary directory that is removed when the test ends.
+# folder for the test alone: run by ctest, THINGS_SCRATCH_DIR/NAME in the
+# build tree, emptied when the test starts, so that what a test killed at
+# its timeout left is gone at the next run or at `make clean`; run by hand,
+# a temporary folder. Either is removed when the test ends.
 
 # The tests read what the tools they run say (man, lexgrog, lintian,
 # readelf, tar and more), and those speak the caller's language, or warn
@@ -11,8 +14,23 @@
 export LC_ALL=C.UTF-8
 unset LANGUAGE
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/things-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# No file that a test or what it runs writes may grow past 1 GiB: a program
+# under test that writes forever fails instead of filling the disk.
+ulimit -f $((1024 * 1024))
+
+# Removes `work`, read-only folders in it included.
+remove_work() {
+  chmod -R u+w -- "$work" 2>/dev/null || true
+  rm -rf -- "$work"
+}
+if [[ -n ${THINGS_SCRATCH_DIR:-} && -n ${THINGS_TEST_NAME:-} ]]; then
+  work=$THINGS_SCRATCH_DIR/$THINGS_TEST_NAME
+  remove_work
+  mkdir -p -- "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/things-test.XXXXXX")
+fi
+trap remove_work EXIT
 
 # Reports a failed check and ends the test.
 fail() {
@@ -20,22 +38,46 @@ fail() {
   exit 1
 }
 
-# Ends the test as skipped (status 77, which ctest reports as such) when the
-# command $1 is missing, naming the Debian package $2 that has it.
+# Ends the test as skipped, with status 77, which ctest reports as such,
+# for the reason $1: printed, and written where `make test` reads it,
+# THINGS_SKIPPED_DIR/NAME, when ctest runs the test.
+skip() {
+  echo "SKIPPED: $1"
+  if [[ -n ${THINGS_SKIPPED_DIR:-} && -n ${THINGS_TEST_NAME:-} ]]; then
+    printf '%s\n' "$1" >"$THINGS_SKIPPED_DIR/$THINGS_TEST_NAME" || true
+  fi
+  exit 77
+}
+
+# Ends the test as skipped when the command $1 is missing, naming the
+# Debian package $2 that has it.
 require_command() {
   if ! command -v "$1" >/dev/null; then
-    echo "SKIPPED: $1 is missing; install the Debian package $2"
-    exit 77
+    skip "$1 is missing; install the Debian package $2"
   fi
+}
+
+# Succeeds when the folder $1 is the top of a git work tree. An unpacked
+# tarball inside another work tree (a packaging repository, say) is not.
+is_git_checkout() {
+  local top
+  top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) &&
+    [[ $(realpath -- "$top") == "$(realpath -- "$1")" ]]
 }
 
 # Ends the test as skipped when $1 is not a git checkout, which $2 needs.
 require_git_checkout() {
   require_command git git
-  if ! git -C "$1" rev-parse --git-dir >/dev/null 2>&1; then
-    echo "SKIPPED: $1 is not a git checkout, which $2 needs"
-    exit 77
-  fi
+  is_git_checkout "$1" || skip "$1 is not a git checkout, which $2 needs"
+}
+
+# Succeeds when the test runs as the real root: the kernel's real user,
+# not the 0 that fakeroot makes id -u say.
+is_real_root() {
+  local uid
+  [[ -z ${FAKEROOTKEY:-} ]] || return 1
+  uid=$(awk '$1 == "Uid:" { print $2 }' /proc/self/status 2>/dev/null) || uid=
+  [[ ${uid:-$(id -u)} == 0 ]]
 }
 
 # The regular user that tests run as root hand their second builds and
@@ -58,9 +100,8 @@ nobody_can_work_in() {
 # `no_second_user` to why it cannot and fails. Root must be able to give
 # files to nobody, which a user namespace that maps only one user (as
 # unshare --map-root-user makes) cannot; and nobody must reach the work
-# folder, which a private TMPDIR (as libpam-tmpdir gives) keeps from other
-# users. Then `work` moves into the folder $1, in the build tree, if nobody
-# can reach that. A step of its own that fails, fails the test.
+# folder, which a tree in root's home keeps from other users. A step of
+# its own that fails, fails the test.
 # shellcheck disable=SC2034 # no_second_user is for the tests that source this
 second_user_work() {
   if ! command -v setpriv >/dev/null; then
@@ -76,19 +117,10 @@ second_user_work() {
   fi
   rm -f "$probe"
   chmod 755 "$work" || fail "cannot open $work to nobody"
-  nobody_can_work_in "$work" && return 0
-  local private=$work fallback
-  fallback=$(realpath -e -- "$1") || fail "no folder $1 to work in"
-  fallback=$(mktemp -d "$fallback/things-test.XXXXXX") || fail "cannot make a folder in $1"
-  chmod 755 "$fallback" || fail "cannot open $fallback to nobody"
-  if nobody_can_work_in "$fallback"; then
-    work=$fallback
-    rm -rf "$private"
-    return 0
+  if ! nobody_can_work_in "$work"; then
+    no_second_user="nobody cannot reach $work"
+    return 1
   fi
-  rm -rf "$fallback"
-  no_second_user="nobody cannot reach $private (a private TMPDIR?), nor $1"
-  return 1
 }
 
 # Runs the command $2... with its output kept back; when it fails, shows
@@ -140,7 +172,7 @@ last_option() {
 # Makes the package builds from here on a packager's: with the flags
 # Debian's tools give and none of the environment's own build options
 # (nostrip, say, would make another package than the checks expect), and
-# without the packages' tests, which make test runs itself.
+# without the packages' tests, which the tarball's checks run themselves.
 packager_environment() {
   unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS DEB_BUILD_MAINT_OPTIONS DEB_BUILD_PROFILES
   export DEB_BUILD_OPTIONS=nocheck
@@ -155,8 +187,7 @@ find_built() {
   local found
   found=$(find "$1" -maxdepth 1 -name "$2" -print -quit 2>/dev/null || true)
   if [[ -z $found ]]; then
-    echo "SKIPPED: no $2 in $1: the packages were not built" >&2
-    exit 77
+    skip "no $2 in $1: the packages were not built" >&2
   fi
   echo "$found"
 }

@@ -36,8 +36,7 @@ run_small() {
 }
 
 if [[ $(status_with_small_stack /dev/null /dev/null cat) != 0 ]]; then
-  echo "SKIPPED: even cat does not run with a $stack_kib KiB stack here"
-  exit 77
+  skip "even cat does not run with a $stack_kib KiB stack here"
 fi
 
 for input in "$dialogues"/*.in; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs lintian, with pedantic, informational and experimental tags, on the
-# .changes of the packages that package_build_test.sh built, which covers
-# the source package, both binary packages and the .changes itself. Only
+# .changes of the packages in PACKAGE_DIR, as package_build_test.sh built
+# them, which covers the source package, both binary packages and the
+# .changes itself; its files of its own go into the work folder. Only
 # the tags below may show: those that need a public address or bug tracker
 # that the project does not have, and those that debian/*.lintian-overrides
 # overrides, with its reason there, which may show only as overridden.
@@ -33,7 +34,10 @@ overridden=(
 )
 # Overridden tags are shown too, marked O, after their reasons, marked N:
 # an override must not hide one.
-report=$(lintian -I -E --pedantic --show-overrides "$changes" 2>&1 |
+# lintian leaves files of its own in TMPDIR; here they go with the work
+# folder.
+mkdir "$work/tmp"
+report=$(TMPDIR=$work/tmp lintian -I -E --pedantic --show-overrides "$changes" 2>&1 |
   grep -v 'running with root privileges is not recommended' || true)
 unexpected=$(grep -vE "^[^O]: .*: ($(IFS='|' && echo "${allowed[*]}"))( |$)" <<<"$report" |
   grep -vE "^O: .*: ($(IFS='|' && echo "${overridden[*]}"))( |$)" |

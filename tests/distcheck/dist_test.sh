@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# `make dist` twice on one commit gives the same tarball and a sum that
-# matches it, and so does a third run under git settings that would turn
-# line ends into CR LF; the tarball holds the committed tree under things-VERSION/,
-# with the modes 0644 and 0755, the Debian packaging left out, and
-# unpacked, with no git about, it builds and passes its own tests (all but
-# the package tests, which package_build_test.sh runs on it).
+# Makes the clone CLONE_DIR of the tree, which the other release checks
+# work from, and its tarball: `make dist` twice on one commit gives the
+# same tarball and a sum that matches it, and so does a third run under
+# git settings that would turn line ends into CR LF; the tarball holds the
+# committed tree under things-VERSION/, with the modes 0644 and 0755, and
+# the Debian packaging left out.
 #
 # The clone holds the last commit with the working tree's changes
-# committed.
+# committed; it is made afresh.
 #
-# Usage: dist_test.sh SOURCE_DIR
+# Usage: dist_test.sh SOURCE_DIR CLONE_DIR
 set -euo pipefail
 
 source_dir=$1
+clone=$2
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
 # A make of its own, not a part of the make that runs the tests.
@@ -21,7 +22,7 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 
 require_git_checkout "$source_dir" "make dist"
 
-clone=$work/clone
+rm -rf "$clone"
 clone_with_changes "$source_dir" "$clone"
 run_quietly "make dist" make -C "$clone" dist
 tarballs=("$clone"/build/dist/things-*.tar.gz)
@@ -59,12 +60,4 @@ diff <(tar -tzf "$tarball" | sed -n "s|^$name/||p" | grep -v -e '/$' -e '^$' | s
   <(git -C "$clone" ls-files | grep -v '^debian/' | sort) >&2 ||
   fail "the tarball does not hold exactly the committed files but debian/ under $name/"
 
-mkdir "$work/unpacked"
-tar -xzf "$tarball" -C "$work/unpacked"
-tree=$work/unpacked/$name
-# Nothing above the tree may lend it a git checkout.
-export GIT_CEILING_DIRECTORIES=$work/unpacked
-make -C "$tree" --no-print-directory test ARGS='-LE package' \
-  >"$work/test.log" 2>&1 || { cat "$work/test.log" >&2; fail "make test in $name"; }
-grep -E 'tests passed|tests failed' "$work/test.log"
-echo "$name.tar.gz is reproducible and passes its own tests"
+echo "$name.tar.gz is reproducible and holds the committed tree"

@@ -2,27 +2,30 @@
 # SPDX-License-Identifier: MIT
 # Runs the README's install steps through the Makefile, in its order, on a
 # copy of the tree with one build folder, which holds the cache of the
-# tree it was copied from: a user builds; root installs and uninstalls;
-# the user installs into their home and uninstalls. The user also installs
-# into a second prefix and uninstalls it first, which must leave the other
-# install as it was. Each uninstall comes after a `make clean`, which must
-# leave the records of the installs alone. Each install must give a
-# program that runs; each uninstall must leave nothing in its destination
-# but the folders that were there before, and a file of the user's there.
-# After each of root's steps nothing in the tree may be root's. Before
-# root's install the user's build loses its program, so that root's
-# install builds it again, in the user's build folder.
+# tree it was copied from: a user builds; then, as STEPS says, either root
+# installs and uninstalls, or the user installs into their home and
+# uninstalls, with the README's own commands, run by sh. The user also
+# installs into a second prefix and uninstalls it first, which must leave
+# the other install as it was. Each uninstall comes after a `make clean`,
+# which must leave the records of the installs alone. Each install must
+# give a program that runs; each uninstall must leave nothing in its
+# destination but the folders that were there before, and a file of the
+# user's there. After each of root's steps nothing in the tree may be
+# root's. Before root's install the user's build loses its program, so
+# that root's install builds it again, in the user's build folder.
 #
-# Run as root, the user is nobody and root installs under a DESTDIR in the
-# temporary folder, never in /usr/local; the test is skipped when root
-# cannot give nobody a folder to work in (see second_user_work). Run as a
-# regular user, only the user's steps are run.
+# Root's steps need the real root (not fakeroot) and a second user, nobody,
+# to be the user; root installs under a DESTDIR in the work folder, never
+# in /usr/local. Otherwise they are skipped, with the reason. The user's
+# steps are nobody's when the real root can hand them to nobody, and the
+# caller's otherwise. The user's steps also check that the README gives
+# its packages before the clone that needs git from them.
 #
-# Usage: install_sequence_test.sh SOURCE_DIR BUILD_DIR
+# Usage: install_sequence_test.sh SOURCE_DIR root|user
 set -euo pipefail
 
 source_dir=$1
-build_dir=$2
+steps=$2
 # The make that runs the tests hands its flags and variables down; the
 # steps here are the README's alone.
 unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
@@ -30,12 +33,14 @@ unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
 source "$(dirname "$0")/../test_helpers.sh"
 
 as_root=false
-if [[ $(id -u) == 0 ]]; then
-  as_root=true
-  if ! second_user_work "$build_dir"; then
-    echo "SKIPPED: root's install steps need a regular user to build: $no_second_user"
-    exit 77
+if [[ $steps == root ]]; then
+  if ! is_real_root; then
+    skip "root's install steps were left out: they need root, and this is $(id -un)${FAKEROOTKEY:+ under fakeroot}"
   fi
+  second_user_work || skip "root's install steps need a regular user to build: $no_second_user"
+  as_root=true
+elif is_real_root && second_user_work; then
+  as_root=true
 fi
 
 tree=$work/tree
@@ -61,12 +66,12 @@ if $as_root; then
   chown -R "$nobody" "$tree" "$home"
 fi
 
-# Runs the command $@ as the user.
+# Runs the command $@ as the user, at home in $home.
 as_user() {
   if $as_root; then
     "${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp" "$@"
   else
-    "$@"
+    env HOME="$home" "$@"
   fi
 }
 
@@ -79,6 +84,17 @@ step() {
   local as=()
   [[ $who == root ]] || as=(as_user)
   run_quietly "make $* as $who" "${as[@]}" make -C "$tree" "$@"
+}
+
+# Runs the README's own command `make $1 PREFIX=...` with sh in the tree,
+# as the user; fails showing its output unless it succeeds.
+readme_step() {
+  local command
+  command=$(grep -m 1 -E "^make $1 PREFIX=" "$tree/README.md" | sed 's/ *#.*//')
+  [[ -n $command ]] || fail "the README has no command make $1 PREFIX=..."
+  # shellcheck disable=SC2016 # the inner shell expands $0
+  run_quietly "the README's $command, as the user" \
+    as_user sh -c 'cd "$0" && '"$command" "$tree"
 }
 
 # Checks that nothing in the tree is root's after root's step $1.
@@ -118,7 +134,7 @@ grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$tree" "$tree/build/release/CMakeCache.
 [[ ! -e $tree/build/release/tests/CMakeFiles ]] ||
   fail "make build kept the objects of a build for another tree"
 
-if $as_root; then
+if [[ $steps == root ]]; then
   as_user rm "$tree/build/release/things"
   step root install DESTDIR="$work/root"
   check_not_roots "make install"
@@ -128,11 +144,19 @@ if $as_root; then
   step root uninstall DESTDIR="$work/root"
   check_not_roots "make uninstall"
   check_left "$work/root"
+  echo "root's install steps worked in the README's order"
+  exit 0
 fi
 
+packages=$(grep -n -m 1 'apt-get install' "$tree/README.md" | cut -d : -f 1)
+clone=$(grep -n -m 1 'git clone' "$tree/README.md" | cut -d : -f 1)
+((${packages:-0} > 0 && ${clone:-0} > packages)) ||
+  fail "the README does not give the packages (line ${packages:-none}) before git clone (line ${clone:-none})"
+
+# The README's PREFIX.
 local_prefix=$home/.local
 other_prefix=$home/opt/things
-step user install PREFIX="$local_prefix"
+readme_step install
 step user install PREFIX="$other_prefix"
 check_runs "$local_prefix"
 check_runs "$other_prefix"
@@ -141,7 +165,7 @@ check_cleaned
 step user uninstall PREFIX="$other_prefix"
 check_left "$home/opt"
 check_runs "$local_prefix"
-step user uninstall PREFIX="$local_prefix"
+readme_step uninstall
 check_left "$local_prefix" "$local_prefix" "$local_prefix/bin" \
   "$local_prefix/bin/other" "$local_prefix/share"
 [[ $(cat "$local_prefix/bin/other") == "not the program's" ]] ||
@@ -153,4 +177,4 @@ fi
 grep -qx "make uninstall: .* $local_prefix" "$work/make.log" ||
   fail "a second uninstall does not say what it found nothing of"
 
-echo "the install steps worked in the README's order"
+echo "the user's install steps worked in the README's order, $(if $as_root; then echo "as nobody"; else echo "as $(id -un)"; fi)"

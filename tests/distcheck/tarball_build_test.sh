@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The source tarball that dist_test.sh made in the clone CLONE_DIR,
+# unpacked, builds in a folder of its own (cmake -S TREE -B ELSEWHERE, as a
+# packager builds it), and passes its tests there; the unpacked tree is
+# left as it was, every path with its mode and every file with its sum.
+# The tree is made read-only for the build: run as the real root, the
+# build is nobody's, since root writes through any mode, and where root
+# cannot hand it to nobody the comparison afterwards is what catches a
+# write.
+#
+# Usage: tarball_build_test.sh CLONE_DIR
+set -euo pipefail
+
+clone=$1
+# shellcheck source=tests/test_helpers.sh
+source "$(dirname "$0")/../test_helpers.sh"
+# A build of its own, not a part of the make that runs the tests.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+
+tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
+name=$(basename "$tarball" .tar.gz)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+as=()
+builder=$(id -un)
+if is_real_root; then
+  if second_user_work; then
+    home=$work/home
+    mkdir -p "$home/tmp" "$work/build"
+    chown -R "$nobody" "$home" "$work/build"
+    as=("${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp")
+    builder=nobody
+  else
+    echo "the read-only tree does not stop root, who builds: $no_second_user"
+  fi
+fi
+mkdir "$work/source"
+tar -xzf "$tarball" -C "$work/source"
+tree=$work/source/$name
+chmod -R a-w "$tree"
+# Every path of the tree with its type and mode, then every file's sum.
+snapshot() {
+  (cd "$tree" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
+    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
+}
+before=$(snapshot)
+
+build=$work/build
+run_quietly "cmake -S $name -B elsewhere, as $builder" "${as[@]}" cmake -S "$tree" -B "$build"
+run_quietly "the build of $name, as $builder" "${as[@]}" cmake --build "$build" --parallel "$jobs"
+"${as[@]}" ctest --test-dir "$build" --parallel "$jobs" --output-on-failure \
+  --no-tests=error --output-junit "$build/junit.xml" >"$work/test.log" 2>&1 ||
+  { cat "$work/test.log" >&2; fail "the tests of $name, built elsewhere"; }
+grep -E 'tests passed|tests failed' "$work/test.log"
+"$tree/tests/skipped_tests.sh" "$build"
+
+diff <(echo "$before") <(snapshot) >&2 || fail "building and testing $name changed its tree"
+echo "$name builds elsewhere and passes its tests there, as $builder, the tree read-only and unchanged"
