@@ -71,13 +71,18 @@ require_git_checkout() {
   is_git_checkout "$1" || skip "$1 is not a git checkout, which $2 needs"
 }
 
-# Succeeds when the test runs as the real root: the kernel's real user,
-# not the 0 that fakeroot makes id -u say.
-is_real_root() {
+# Prints the user the test runs as: the kernel's real user, not the root
+# that fakeroot makes id say, with "under fakeroot" after it then.
+real_user() {
   local uid
-  [[ -z ${FAKEROOTKEY:-} ]] || return 1
   uid=$(awk '$1 == "Uid:" { print $2 }' /proc/self/status 2>/dev/null) || uid=
-  [[ ${uid:-$(id -u)} == 0 ]]
+  echo "$(id -un "${uid:-$(id -u)}" 2>/dev/null || echo "${uid:-$(id -u)}")${FAKEROOTKEY:+ under fakeroot}"
+}
+
+# Succeeds when the test runs as the real root. Under fakeroot it does not,
+# even where the kernel's real user is root.
+is_real_root() {
+  [[ $(real_user) == root ]]
 }
 
 # The regular user that tests run as root hand their second builds and

@@ -35,7 +35,7 @@ source "$(dirname "$0")/../test_helpers.sh"
 as_root=false
 if [[ $steps == root ]]; then
   if ! is_real_root; then
-    skip "root's install steps were left out: they need root, and this is $(id -un)${FAKEROOTKEY:+ under fakeroot}"
+    skip "root's install steps were left out: they need root, and this is $(real_user)"
   fi
   second_user_work || skip "root's install steps need a regular user to build: $no_second_user"
   as_root=true

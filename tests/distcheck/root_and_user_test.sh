@@ -24,7 +24,7 @@ source "$(dirname "$0")/../test_helpers.sh"
 unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
 
 if ! is_real_root; then
-  skip "comparing root's build with a regular user's needs root, and this is $(id -un)${FAKEROOTKEY:+ under fakeroot}"
+  skip "comparing root's build with a regular user's needs root, and this is $(real_user)"
 fi
 second_user_work || skip "comparing root's build with a regular user's: $no_second_user"
 tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
