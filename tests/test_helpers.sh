@@ -14,9 +14,10 @@
 export LC_ALL=C.UTF-8
 unset LANGUAGE
 
-# No file that a test or what it runs writes may grow past 1 GiB: a program
-# under test that writes forever fails instead of filling the disk.
-ulimit -f $((1024 * 1024))
+# No file that a test or what it runs writes may grow past 256 MiB, some 40
+# times the largest that a build here makes: a program under test that
+# writes forever fails instead of filling the disk.
+ulimit -f $((256 * 1024))
 
 # Removes `work`, read-only folders in it included.
 remove_work() {

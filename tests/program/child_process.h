@@ -17,8 +17,10 @@
 #include <vector>
 
 // The most that a child's output or errors may hold, and the largest file it
-// may write, far more than any dialogue writes.
-constexpr std::size_t kOutputLimit = std::size_t{64} << 20;
+// may write: three times what the longest dialogue here writes (82 KB), and
+// small enough that GoogleTest's diff of such an output, line by line,
+// against the expected one stays within a few hundred MiB.
+constexpr std::size_t kOutputLimit = std::size_t{256} << 10;
 
 // Where a child's standard input comes from.
 enum class ChildInput {
