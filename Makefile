@@ -113,10 +113,10 @@ test:
 	@status=0; rm -f build/sanitize/junit.xml; \
 	$(call ctest_run,test) || status=$$?; \
 	builds=(build/test); also=(); \
-	if ((status != 0)); then \
-		also=(--also "the sanitized unit tests: tests above failed"); \
-	elif $(if $(strip $(ARGS)),true,false); then \
+	if $(if $(strip $(ARGS)),true,false); then \
 		also=(--also "the sanitized unit tests: ARGS chose the tests"); \
+	elif ((status != 0)); then \
+		also=(--also "the sanitized unit tests: tests above failed"); \
 	elif $(call sanitizers_work); then \
 		{ $(call configure,sanitize) && \
 		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
