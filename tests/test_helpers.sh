@@ -161,6 +161,27 @@ clone_with_changes() {
   fi
 }
 
+# Makes a home in the new folder $1 whose git settings turn line ends into
+# CR LF (core.autocrlf=true, core.eol=crlf, and `* text eol=crlf` in its
+# own attributes file) and give archives the umask 0077, and sets
+# `git_settings` to the command prefix that runs a command under them.
+crlf_git_home() {
+  mkdir "$1"
+  printf '* text eol=crlf\n' >"$1/attributes"
+  printf '[core]\n\tautocrlf = true\n\teol = crlf\n\tattributesFile = %s\n[tar]\n\tumask = 0077\n' \
+    "$1/attributes" >"$1/.gitconfig"
+  git_settings=(env HOME="$1" XDG_CONFIG_HOME="$1/.config" GIT_CONFIG_GLOBAL="$1/.gitconfig")
+  [[ $("${git_settings[@]}" git config --global core.autocrlf) == true ]] ||
+    fail "git does not read the settings made for it"
+}
+
+# Prints every path below the folder $1 with its type and mode, then every
+# file's SHA-256 sum: two folders that print the same hold the same.
+tree_listing() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %m %P\n' | LC_ALL=C sort &&
+    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
+}
+
 # Prints the last of the options in $1, a compile command or a compiler's
 # record of its options, that matches the extended regular expression $2:
 # of the options of one kind, the last counts.

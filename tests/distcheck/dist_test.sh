@@ -35,17 +35,10 @@ cmp -s "$tarball" "$work/first.tar.gz" || fail "two runs of make dist differ"
 # A packager's git settings change nothing: line ends turned into CR LF,
 # attributes of their own, in a file of theirs or in the clone's
 # .git/info/attributes, another umask for archives.
-home=$work/home
-mkdir "$home"
-printf '* text eol=crlf\n' >"$home/attributes"
-printf '[core]\n\tautocrlf = true\n\teol = crlf\n\tattributesFile = %s\n[tar]\n\tumask = 0077\n' \
-  "$home/attributes" >"$home/.gitconfig"
+crlf_git_home "$work/home"
 mkdir -p "$clone/.git/info"
 printf '*.sh text eol=crlf\n*.md export-ignore\n' >"$clone/.git/info/attributes"
-settings=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" GIT_CONFIG_GLOBAL="$home/.gitconfig")
-[[ $("${settings[@]}" git -C "$clone" config core.autocrlf) == true ]] ||
-  fail "git does not read the settings made for it"
-run_quietly "make dist with core.autocrlf=true" "${settings[@]}" make -C "$clone" dist
+run_quietly "make dist with core.autocrlf=true" "${git_settings[@]}" make -C "$clone" dist
 cmp -s "$tarball" "$work/first.tar.gz" ||
   fail "make dist with core.autocrlf=true and attributes of its own gives other bytes"
 rm "$clone/.git/info/attributes"

@@ -46,14 +46,9 @@ as_user=("${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp" TZ=Pacific/Kiriti
 
 cmp -s "$tarball" "$user/build/dist/$(basename "$tarball")" ||
   fail "root's and nobody's $(basename "$tarball") differ"
-# Each path below the DESTDIR with its type and mode, then each file's sum.
-installed() {
-  (cd "$1" && find . -mindepth 1 -printf '%y %m %P\n' | LC_ALL=C sort &&
-    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
-}
-diff <(installed "$work/root-install") <(installed "$work/user/install") >&2 ||
+diff <(tree_listing "$work/root-install") <(tree_listing "$work/user/install") >&2 ||
   fail "root's and nobody's installs differ"
-count=$(installed "$work/root-install" | grep -c '^f ')
+count=$(find "$work/root-install" -type f | wc -l)
 echo "built by root, then nobody, the same bytes: $(basename "$tarball") and $count installed files"
 
 # Last, so that without Debian's tools everything above is still checked

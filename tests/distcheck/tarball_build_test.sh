@@ -39,12 +39,7 @@ mkdir "$work/source"
 tar -xzf "$tarball" -C "$work/source"
 tree=$work/source/$name
 chmod -R a-w "$tree"
-# Every path of the tree with its type and mode, then every file's sum.
-snapshot() {
-  (cd "$tree" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
-    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
-}
-before=$(snapshot)
+before=$(tree_listing "$tree")
 
 build=$work/build
 run_quietly "cmake -S $name -B elsewhere, as $builder" "${as[@]}" cmake -S "$tree" -B "$build"
@@ -55,5 +50,5 @@ run_quietly "the build of $name, as $builder" "${as[@]}" cmake --build "$build" 
 grep -E 'tests passed|tests failed' "$work/test.log"
 "$tree/tests/skipped_tests.sh" "$build"
 
-diff <(echo "$before") <(snapshot) >&2 || fail "building and testing $name changed its tree"
+diff <(echo "$before") <(tree_listing "$tree") >&2 || fail "building and testing $name changed its tree"
 echo "$name builds elsewhere and passes its tests there, as $builder, the tree read-only and unchanged"

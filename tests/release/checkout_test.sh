@@ -21,19 +21,12 @@ require_git_checkout "$source_dir" "a test of its clones"
 plain=$work/plain
 clone_with_changes "$source_dir" "$plain"
 
-home=$work/home
-mkdir "$home"
-printf '* text eol=crlf\n' >"$home/attributes"
-printf '[core]\n\tautocrlf = true\n\teol = crlf\n\tattributesFile = %s\n' \
-  "$home/attributes" >"$home/.gitconfig"
-settings=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" GIT_CONFIG_GLOBAL="$home/.gitconfig")
-[[ $("${settings[@]}" git -C "$plain" config core.autocrlf) == true ]] ||
-  fail "git does not read the settings made for it"
+crlf_git_home "$work/home"
 crlf=$work/crlf
-"${settings[@]}" git clone --quiet --no-hardlinks "$plain" "$crlf"
+"${git_settings[@]}" git clone --quiet --no-hardlinks "$plain" "$crlf"
 
 # What git says it wrote: no file in the work tree with CR LF line ends.
-converted=$(cd "$crlf" && "${settings[@]}" git ls-files --eol |
+converted=$(cd "$crlf" && "${git_settings[@]}" git ls-files --eol |
   awk '$2 ~ /crlf/ { print $NF }')
 [[ -z $converted ]] || fail "files checked out with CR LF line ends:"$'\n'"$converted"
 # And what is there: every file the same bytes as in the plain clone.
