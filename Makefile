@@ -73,8 +73,8 @@ sanitizers_work = ( probe=$$(mktemp) && \
 require = command -v $(1) >/dev/null 2>&1 || \
 	{ echo "make $@: $(1) is missing; install the Debian package $(2)" >&2; exit 1; }
 
-# Runs ctest on the preset $(1) with the options $(2), and ARGS when $(3)
-# is not `no ARGS`. ctest's JUnit report, junit.xml in the build folder,
+# Runs ctest on the preset $(1) with the options $(2), and ARGS unless
+# $(3) is given. ctest's JUnit report, junit.xml in the build folder,
 # says which tests were skipped, and each wrote why in its skipped/
 # folder (tests/skipped_tests.sh); both are removed first, so that a run
 # that never starts leaves neither. A filter that matches no test fails.
@@ -83,7 +83,7 @@ ctest_run = rm -f $(call preset_dir,$(1))/junit.xml && \
 	find $(call preset_dir,$(1))/skipped -mindepth 1 -delete && \
 	ctest --preset $(1) --parallel $(JOBS) \
 		--output-junit $(CURDIR)/$(call preset_dir,$(1))/junit.xml $(2) \
-		$(if $(filter no ARGS,$(3)),,$(ARGS))
+		$(if $(3),,$(ARGS))
 # Runs the tests of the preset $(1), then lists those that were skipped
 # and why; fails when a test failed.
 run_tests = status=0; $(call ctest_run,$(1)) || status=$$?; \
@@ -120,7 +120,7 @@ test:
 	elif $(call sanitizers_work); then \
 		{ $(call configure,sanitize) && \
 		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
-		$(call ctest_run,sanitize,-L unit,no ARGS); } || status=$$?; \
+		$(call ctest_run,sanitize,-L unit,without ARGS); } || status=$$?; \
 		builds+=(build/sanitize); \
 	else \
 		also=(--also "the sanitized unit tests: ASan and UBSan do not build or run here"); \
