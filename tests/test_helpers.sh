@@ -13,6 +13,10 @@
 # choose the translations.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
+# Whatever the caller's umask, what the tests make is open to the second
+# user that some of them hand steps to; those that try another umask set it
+# themselves.
+umask 022
 
 # No file that a test or what it runs writes may grow past 256 MiB, some 40
 # times the largest that a build here makes: a program under test that
@@ -142,11 +146,14 @@ run_quietly() {
 # author, committer and dates of its last commit: two clones of one tree
 # hold the same commit, and give the same tarball. The clone's objects are
 # copies, not links to the source's, so that the clone can be given to
-# another user.
+# another user. The diff and the commit are made as git makes them by
+# default, whatever the caller's settings of prefixes, colours, external
+# diff programs or signing.
 clone_with_changes() {
   local source=$1 clone=$2
   git clone --quiet --no-hardlinks "$source" "$clone"
-  git -C "$source" diff --binary HEAD | git -C "$clone" apply --allow-empty
+  git -C "$source" diff --binary --no-color --no-ext-diff --no-textconv \
+    --src-prefix=a/ --dst-prefix=b/ HEAD | git -C "$clone" apply --allow-empty
   (cd "$source" && git ls-files --others --exclude-standard -z |
     xargs -0 --no-run-if-empty cp --parents -t "$clone")
   git -C "$clone" add --all
@@ -157,7 +164,8 @@ clone_with_changes() {
     GIT_AUTHOR_NAME=${last[0]} GIT_AUTHOR_EMAIL=${last[1]} \
       GIT_AUTHOR_DATE=${last[2]} GIT_COMMITTER_NAME=${last[3]} \
       GIT_COMMITTER_EMAIL=${last[4]} GIT_COMMITTER_DATE=${last[5]} \
-      git -C "$clone" commit --quiet --no-verify --message "Working tree"
+      git -C "$clone" -c commit.gpgsign=false commit --quiet --no-verify \
+      --message "Working tree"
   fi
 }
 

@@ -90,7 +90,7 @@ step() {
 # as the user; fails showing its output unless it succeeds.
 readme_step() {
   local command
-  command=$(grep -m 1 -E "^make $1 PREFIX=" "$tree/README.md" | sed 's/ *#.*//')
+  command=$({ grep -m 1 -E "^make $1 PREFIX=" "$tree/README.md" || true; } | sed 's/ *#.*//')
   [[ -n $command ]] || fail "the README has no command make $1 PREFIX=..."
   # shellcheck disable=SC2016 # the inner shell expands $0
   run_quietly "the README's $command, as the user" \
@@ -148,8 +148,8 @@ if [[ $steps == root ]]; then
   exit 0
 fi
 
-packages=$(grep -n -m 1 'apt-get install' "$tree/README.md" | cut -d : -f 1)
-clone=$(grep -n -m 1 'git clone' "$tree/README.md" | cut -d : -f 1)
+packages=$({ grep -n -m 1 'apt-get install' "$tree/README.md" || true; } | cut -d : -f 1)
+clone=$({ grep -n -m 1 'git clone' "$tree/README.md" || true; } | cut -d : -f 1)
 ((${packages:-0} > 0 && ${clone:-0} > packages)) ||
   fail "the README does not give the packages (line ${packages:-none}) before git clone (line ${clone:-none})"
 
@@ -177,4 +177,4 @@ fi
 grep -qx "make uninstall: .* $local_prefix" "$work/make.log" ||
   fail "a second uninstall does not say what it found nothing of"
 
-echo "the user's install steps worked in the README's order, $(if $as_root; then echo "as nobody"; else echo "as $(id -un)"; fi)"
+echo "the user's install steps worked in the README's order, as $(if $as_root; then echo nobody; else real_user; fi)"

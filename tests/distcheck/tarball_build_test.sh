@@ -4,6 +4,7 @@
 # unpacked, builds in a folder of its own (cmake -S TREE -B ELSEWHERE, as a
 # packager builds it), and passes its tests there; the unpacked tree is
 # left as it was, every path with its mode and every file with its sum.
+# No git checkout is about: the tree's checks of a checkout are skipped.
 # The tree is made read-only for the build: run as the real root, the
 # build is nobody's, since root writes through any mode, and where root
 # cannot hand it to nobody the comparison afterwards is what catches a
@@ -23,7 +24,7 @@ name=$(basename "$tarball" .tar.gz)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 as=()
-builder=$(id -un)
+builder=$(real_user)
 if is_real_root; then
   if second_user_work; then
     home=$work/home
@@ -39,6 +40,8 @@ mkdir "$work/source"
 tar -xzf "$tarball" -C "$work/source"
 tree=$work/source/$name
 chmod -R a-w "$tree"
+# No git checkout above the tree lends it a history.
+export GIT_CEILING_DIRECTORIES=$work/source
 before=$(tree_listing "$tree")
 
 build=$work/build

@@ -4,7 +4,9 @@
 // bounded, so a program that stops writing makes a test fail instead of hang,
 // and so is what it writes, so that one that writes forever makes a test
 // fail instead of filling the memory or the disk: kOutputLimit bytes of each
-// of its streams are kept, and it cannot write a file larger than that.
+// of its streams are kept, and it cannot write a file larger than that. The
+// test process, whose limit the child inherits, takes that limit too, from
+// the first child it starts on.
 
 #ifndef THINGS_TESTS_CHILD_PROCESS_H_
 #define THINGS_TESTS_CHILD_PROCESS_H_
