@@ -49,8 +49,9 @@ configure = { $(call forget_other_tree,$(1)); cmake --preset $(1); }
 configure_and_build = $(call configure,$(1)) && \
 	cmake --build --preset $(1) --parallel $(JOBS)
 # Runs the workflow preset $(1), which configures and builds it (and tests
-# it, for a cross build).
-workflow = $(call forget_other_tree,$(1)); cmake --workflow --preset $(1)
+# it, for a cross build), building JOBS at a time.
+workflow = $(call forget_other_tree,$(1)); \
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) cmake --workflow --preset $(1)
 
 # Runs the shell command $(1) with its output kept back: nothing is shown
 # when it succeeds, everything on standard error when it fails.
@@ -114,7 +115,7 @@ test:
 	$(call ctest_run,test) || status=$$?; \
 	builds=(build/test); also=(); \
 	if $(if $(strip $(ARGS)),true,false); then \
-		also=(--also "the sanitized unit tests: ARGS chose the tests"); \
+		also=(--also "the sanitized unit tests: left out, as ARGS was given"); \
 	elif ((status != 0)); then \
 		also=(--also "the sanitized unit tests: tests above failed"); \
 	elif $(call sanitizers_work); then \
@@ -134,11 +135,10 @@ test-clang:
 	$(call build_and_test,test-clang)
 
 # Every test, built with clang++ and LLVM's libc++ (GoogleTest too, from
-# /usr/src/googletest). The
-# console reads and writes with the system's own calls on every library, so
-# the program is the same; the tests' stream channel and the library's
-# start-up are what differ. The program must have been linked with libc++,
-# not libstdc++.
+# /usr/src/googletest). The console reads and writes with the system's own
+# calls on every library, so the program is the same; the tests' stream
+# channel and the library's start-up are what differ. The program must have
+# been linked with libc++, not libstdc++.
 test-libcxx:
 	@$(call require,clang++,clang)
 	@printf '#include <iostream>\nint main() { std::cout << 1; }\n' | \
@@ -161,9 +161,9 @@ test-sanitized:
 # is missing is skipped, and the skips are listed at the end, as for make
 # test. It needs a git checkout of its own.
 distcheck:
-	@top=$$(git rev-parse --show-toplevel 2>/dev/null) && \
+	@top=$$(git rev-parse --show-toplevel 2>&1) && \
 		[[ $$(realpath -- "$$top") == "$$(realpath -- .)" ]] || \
-		{ echo "make distcheck: needs a git checkout of this tree; an unpacked tarball has no history to release" >&2; exit 1; }
+		{ echo "make distcheck: needs a git checkout of this tree, which an unpacked tarball is not (git rev-parse --show-toplevel: $$top)" >&2; exit 1; }
 	$(call configure,distcheck)
 	@$(call run_tests,distcheck)
 
@@ -280,9 +280,12 @@ arm64:
 	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
 
 # Removes every build, but not the records of installs, which make
-# uninstall needs; whatever they record, they never stop the clean.
+# uninstall needs; whatever they record, they never stop the clean. A
+# read-only folder that a test killed at its timeout left, such as an
+# unpacked tarball, is made writable first.
 clean:
 	@$(adopt_records)
+	@if [ -d build ]; then find build -type d ! -perm -u+w -exec chmod u+w {} + 2>/dev/null; true; fi
 	@if [ -d $(RECORD_DIR) ]; then \
 		find build -mindepth 1 -maxdepth 1 ! -path $(RECORD_DIR) -exec rm -rf {} + && \
 		echo "make clean: kept $(RECORD_DIR), the records of installs, for make uninstall"; \
