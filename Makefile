@@ -103,16 +103,14 @@ run:
 # The program's tests: every test of the test preset, which runs the
 # program tests on the optimised program too, and builds it first; then,
 # when they passed and the compiler has the sanitizers' runtimes, the unit
-# tests again under ASan and UBSan. Those are left out when ARGS chooses
-# the tests, which it does for the first run alone. The tests skipped in
-# either run are listed at the end. The optimised program's build folder
+# tests again under ASan and UBSan, unless ARGS is given: it is for the
+# first run alone. The tests skipped in either run are listed at the end. The optimised program's build folder
 # is the release preset's, which the tests configure themselves when it
 # is missing.
 test:
 	@$(call forget_other_tree,release)
 	$(call configure_and_build,test)
-	@status=0; rm -f build/sanitize/junit.xml; \
-	$(call ctest_run,test) || status=$$?; \
+	@status=0; $(call ctest_run,test) || status=$$?; \
 	builds=(build/test); also=(); \
 	if $(if $(strip $(ARGS)),true,false); then \
 		also=(--also "the sanitized unit tests: left out, as ARGS was given"); \
@@ -156,10 +154,11 @@ test-sanitized:
 # build/distcheck: the tarball of the last commit, with the working tree's
 # changes committed in a clone, built elsewhere, tested, installed and
 # uninstalled; the README's install steps; the Debian packages, built once
-# from that tarball, with lintian, hardening-check and blhc; and root's
-# build against a regular user's. A check whose tool, second user or root
-# is missing is skipped, and the skips are listed at the end, as for make
-# test. It needs a git checkout of its own.
+# from that tarball, with lintian, hardening-check and blhc; and two
+# builds of the release against each other, root's against a regular
+# user's among them. A check whose tool, second user or root is missing is
+# skipped, and the skips are listed at the end, as for make test. It needs
+# a git checkout of its own.
 distcheck:
 	@top=$$(git rev-parse --show-toplevel 2>&1) && \
 		[[ $$(realpath -- "$$top") == "$$(realpath -- .)" ]] || \
