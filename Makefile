@@ -104,9 +104,9 @@ run:
 # program tests on the optimised program too, and builds it first; then,
 # when they passed and the compiler has the sanitizers' runtimes, the unit
 # tests again under ASan and UBSan, unless ARGS is given: it is for the
-# first run alone. The tests skipped in either run are listed at the end. The optimised program's build folder
-# is the release preset's, which the tests configure themselves when it
-# is missing.
+# first run alone. The tests skipped in either run are listed at the end.
+# The optimised program's build folder is the release preset's, which the
+# tests configure themselves when it is missing.
 test:
 	@$(call forget_other_tree,release)
 	$(call configure_and_build,test)
@@ -160,9 +160,8 @@ test-sanitized:
 # skipped, and the skips are listed at the end, as for make test. It needs
 # a git checkout of its own.
 distcheck:
-	@top=$$(git rev-parse --show-toplevel 2>&1) && \
-		[[ $$(realpath -- "$$top") == "$$(realpath -- .)" ]] || \
-		{ echo "make distcheck: needs a git checkout of this tree, which an unpacked tarball is not (git rev-parse --show-toplevel: $$top)" >&2; exit 1; }
+	@source tools/git_archive.sh && is_git_checkout . || \
+		{ echo "make distcheck: needs a git checkout of this tree, which an unpacked tarball is not" >&2; exit 1; }
 	$(call configure,distcheck)
 	@$(call run_tests,distcheck)
 

@@ -62,13 +62,9 @@ require_command() {
   fi
 }
 
-# Succeeds when the folder $1 is the top of a git work tree. An unpacked
-# tarball inside another work tree (a packaging repository, say) is not.
-is_git_checkout() {
-  local top
-  top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) &&
-    [[ $(realpath -- "$top") == "$(realpath -- "$1")" ]]
-}
+# is_git_checkout, as the release scripts decide it.
+# shellcheck source=tools/git_archive.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/git_archive.sh"
 
 # Ends the test as skipped when $1 is not a git checkout, which $2 needs.
 require_git_checkout() {
@@ -131,6 +127,17 @@ second_user_work() {
     no_second_user="nobody cannot reach $work"
     return 1
   fi
+}
+
+# After second_user_work, makes $work/home nobody's, with a temporary
+# folder of its own, since root's may be private, and sets
+# `as_nobody_at_home` to the command prefix that runs a command as nobody
+# there.
+# shellcheck disable=SC2034 # as_nobody_at_home is for the tests that source this
+nobody_home() {
+  mkdir -p "$work/home/tmp"
+  chown -R "$nobody" "$work/home"
+  as_nobody_at_home=("${as_nobody[@]}" env HOME="$work/home" TMPDIR="$work/home/tmp")
 }
 
 # Runs the command $2... with its output kept back; when it fails, shows

@@ -23,10 +23,7 @@ fail() {
 for tool in git cmake; do
   command -v "$tool" >/dev/null || fail "$tool is missing; install the Debian package $tool"
 done
-# A tree unpacked inside another repository is not that repository's.
-top=$(git rev-parse --show-toplevel 2>&1) || top="none: $top"
-[[ $(realpath -m -- "$top") == "$(pwd -P)" ]] ||
-  fail "needs a git checkout of this tree (git's top level: $top)"
+is_git_checkout . || fail "needs a git checkout of this tree"
 git rev-parse --verify --quiet HEAD >/dev/null ||
   fail "needs a git checkout with a commit"
 version=$(cmake -P tools/version.cmake CMakeLists.txt)

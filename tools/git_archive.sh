@@ -1,6 +1,16 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# Sourced by tools/dist.sh and tools/package.sh, not run.
+# Sourced by tools/dist.sh and tools/package.sh, by the Makefile's
+# distcheck and by the tests; not run.
+
+# Succeeds when the folder $1 is the top of a git work tree. A tarball
+# unpacked inside another work tree (a packaging repository, say) is not
+# one, though git finds that repository from it.
+is_git_checkout() {
+  local top
+  top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) &&
+    [[ $(realpath -- "$top") == "$(realpath -- "$1")" ]]
+}
 
 # Runs git archive with the options $2... on the commit or tree $1 of the
 # repository here, packing it as its own .gitattributes say, whatever the

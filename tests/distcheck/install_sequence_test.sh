@@ -61,15 +61,14 @@ mkdir -p "$home/.local/bin" "$home/.local/share"
 echo "not the program's" >"$home/.local/bin/other"
 
 if $as_root; then
-  # A temporary folder of the user's own: root's may be private.
-  mkdir "$home/tmp"
-  chown -R "$nobody" "$tree" "$home"
+  nobody_home
+  chown -R "$nobody" "$tree"
 fi
 
 # Runs the command $@ as the user, at home in $home.
 as_user() {
   if $as_root; then
-    "${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp" "$@"
+    "${as_nobody_at_home[@]}" "$@"
   else
     env HOME="$home" "$@"
   fi

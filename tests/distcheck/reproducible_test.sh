@@ -30,6 +30,7 @@ source "$(dirname "$0")/../test_helpers.sh"
 unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
 
 first=$(real_user)
+second=$first
 as_user=()
 if [[ $who == nobody ]]; then
   if ! is_real_root; then
@@ -45,12 +46,11 @@ tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
 user=$work/user/elsewhere/things-copy
 clone_with_changes "$source_dir" "$user"
 if [[ $who == nobody ]]; then
-  home=$work/home
-  mkdir -p "$home/tmp"
-  chown -R "$nobody" "$work/user" "$home"
-  as_user=("${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp")
+  nobody_home
+  chown -R "$nobody" "$work/user"
+  as_user=("${as_nobody_at_home[@]}")
+  second=nobody
 fi
-second=$(if [[ $who == nobody ]]; then echo nobody; else echo "$first"; fi)
 (umask 027 && run_quietly "make dist, build and install as $second" \
   "${as_user[@]}" env TZ=Pacific/Kiritimati LC_ALL=C \
   make -C "$user" dist build install DESTDIR="$work/user/install")

@@ -27,10 +27,10 @@ as=()
 builder=$(real_user)
 if is_real_root; then
   if second_user_work; then
-    home=$work/home
-    mkdir -p "$home/tmp" "$work/build"
-    chown -R "$nobody" "$home" "$work/build"
-    as=("${as_nobody[@]}" env HOME="$home" TMPDIR="$home/tmp")
+    nobody_home
+    mkdir "$work/build"
+    chown "$nobody" "$work/build"
+    as=("${as_nobody_at_home[@]}")
     builder=nobody
   else
     echo "the read-only tree does not stop root, who builds: $no_second_user"
