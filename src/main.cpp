@@ -5,10 +5,15 @@
 #include "console_reading.h"
 #include "main_loop.h"
 
-int main() {
-  // In static storage, buffers and all: a small stack is enough for the
-  // program.
-  static things::SystemChannel channel;
-  static things::Console console(channel);
-  return things::runDialogue(console);
-}
+namespace {
+
+// In static storage, buffers and all, so that a small stack is enough for
+// the program. At namespace scope, they are made before main() starts,
+// with no guard for a first use to take at run time; the console's
+// buffers stay in zeroed storage, which the program file does not hold.
+things::SystemChannel channel;
+things::Console console(channel);
+
+}  // namespace
+
+int main() { return things::runDialogue(console); }

@@ -233,3 +233,18 @@ find_built() {
   fi
   echo "$found"
 }
+
+# Fails unless the ELF program $1 needs the C library alone: its NEEDED
+# list is libc.so.6 and nothing else. Otherwise the failure names each
+# library it needs besides, and each symbol it takes from outside the C
+# library, such as __cxa_guard_acquire for a static inside a function, or
+# a vtable of run-time type information.
+require_only_c_library() {
+  local needed symbols
+  needed=$(readelf -d "$1" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p') ||
+    fail "readelf cannot read $1"
+  [[ $needed == libc.so.6 ]] && return
+  symbols=$(nm -D -C --undefined-only "$1" |
+    awk '$1 == "U" && $0 !~ /@GLIBC_[0-9.]+$/ { $1 = ""; print " " $0 }')
+  fail "$1 needs more than the C library: $(paste -sd ' ' <<<"$needed")"$'\n'"symbols from outside it:"$'\n'"$symbols"
+}

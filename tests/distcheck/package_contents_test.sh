@@ -28,17 +28,10 @@ grep -q 'named numbers' <<<"$(dpkg-deb -f "$package" Description)" ||
 version=$(dpkg-deb -f "$package" Version)
 [[ $(dpkg-deb -f "$debug" Depends) == "things (= $version)" ]] ||
   fail "things-dbgsym does not depend on things (= $version)"
-# Only the C and C++ runtime may be needed.
+# The C library alone is needed, not the C++ runtime.
 depends=$(dpkg-deb -f "$package" Depends)
-[[ $depends == *libstdc++6* ]] || fail "no dependency on libstdc++6: $depends"
-IFS=',' read -ra parts <<<"$depends"
-for part in "${parts[@]}"; do
-  name=$(sed -E 's/^ *([^ (]+).*/\1/' <<<"$part")
-  case $name in
-    libc6 | libstdc++6 | libgcc-s1) ;;
-    *) fail "unexpected dependency $name" ;;
-  esac
-done
+[[ $depends =~ ^'libc6 (>= '[0-9.]+')'$ ]] ||
+  fail "the package should depend on libc6 alone: $depends"
 contents=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }' | sort)
 expected=$(printf '%s\n' ./usr/bin/things ./usr/share/man/man1/things.1.gz \
   ./usr/share/doc/things/copyright ./usr/share/doc/things/changelog.gz \
@@ -49,6 +42,7 @@ expected=$(printf '%s\n' ./usr/bin/things ./usr/share/man/man1/things.1.gz \
 
 mkdir "$work/unpacked"
 dpkg-deb -x "$package" "$work/unpacked"
+require_only_c_library "$work/unpacked/usr/bin/things"
 [[ $(gzip -dc "$work/unpacked/usr/share/doc/things/changelog.gz" |
   grep -m1 '^## ') == "## ${version%-*},"* ]] ||
   fail "the upstream changelog's latest entry is not for ${version%-*}"
