@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks that the packaged program is hardened and stripped, that its
-# debug symbols are in things-dbgsym, that they record every unit of the
-# program as compiled with stack clash, stack and control-flow protection,
-# and that blhc finds every hardening flag on every compile and link line
-# of the build's output.
+# Checks that the packaged program is hardened and stripped, that the
+# calls it leaves unfortified are those its lintian override explains,
+# that its debug symbols are in things-dbgsym, that they record every unit
+# of the program as compiled with stack clash, stack and control-flow
+# protection, and that blhc finds every hardening flag on every compile
+# and link line of the build's output.
 #
 # Usage: package_hardening_test.sh PACKAGE_DIR
 set -euo pipefail
@@ -28,6 +29,12 @@ binary=$work/unpacked/usr/bin/things
 # below.
 hardening-check --nocfprotection --nofortify "$binary" >"$work/hardening.txt" ||
   { cat "$work/hardening.txt" >&2; fail "hardening-check"; }
+# The calls it lists as unprotected are the ones that the package's
+# lintian override gives the reason for, and no others.
+unprotected=$(hardening-check -v "$binary" 2>&1 |
+  sed -n 's/^[[:space:]]*unprotected: //p' | sort | paste -sd ' ' || true)
+[[ $unprotected == "memcpy memmove read" ]] ||
+  fail "unprotected calls other than debian/things.lintian-overrides explains: $unprotected"
 if [[ $(uname -m) == x86_64 ]]; then
   disassembly=$(objdump -d "$binary")
   # -fcf-protection: functions start with endbr64.

@@ -29,7 +29,8 @@ allowed=(
   initial-upload-closes-no-bugs
 )
 overridden=(
-  # The program's one read() cannot be fortified (debian/things.lintian-overrides).
+  # The program's read(), memcpy() and memmove() cannot be fortified
+  # (debian/things.lintian-overrides).
   hardening-no-fortify-functions
 )
 # Overridden tags are shown too, marked O, after their reasons, marked N:
