@@ -282,7 +282,6 @@ bool Console::readMore() {
     return false;
   }
   end_ += count;
-  received_ += count;
   return true;
 }
 

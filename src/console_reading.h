@@ -203,12 +203,6 @@ class Console {
   // its end. Nothing is left after a read error or a failed output.
   void leaveUnconsumedInput();
 
-  // For tests only: how many characters of the input the readers have
-  // consumed, or the console has dropped because the output failed.
-  std::uint64_t inputConsumedForTesting() const {
-    return received_ - static_cast<std::uint64_t>(end_ - next_);
-  }
-
  private:
   // Consumes white space. Returns false, and notes the end of the input,
   // when no other character follows. Inline, since most tokens follow a
@@ -257,8 +251,6 @@ class Console {
   // The unconsumed input, [next_, end_), always one piece of input_.
   const char* next_ = input_;
   const char* end_ = input_;
-  // Characters read from the channel in all.
-  std::uint64_t received_ = 0;
   // The room to write into, [outNext_, outEnd_), the rest of output_.
   char* outNext_ = output_;
   char* outEnd_ = output_ + kOutputBufferSize;

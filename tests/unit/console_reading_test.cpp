@@ -113,6 +113,34 @@ struct OutputLimit {
   std::size_t capacity;
 };
 
+// A channel that hands on everything to another, and counts the characters
+// that it delivered and that the console gave back to leave in the input.
+class CountingChannel final : public Channel {
+ public:
+  explicit CountingChannel(Channel& inner) : inner_(inner) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    const std::size_t count = inner_.read(buffer, size);
+    delivered_ += count;
+    return count;
+  }
+  bool readFailed() const override { return inner_.readFailed(); }
+  bool write(const char* text, std::size_t size, bool flush) override {
+    return inner_.write(text, size, flush);
+  }
+  void unread(std::size_t count) override {
+    unread_ += count;
+    inner_.unread(count);
+  }
+
+  // The characters delivered and not given back.
+  std::uint64_t kept() const { return delivered_ - unread_; }
+
+ private:
+  Channel& inner_;
+  std::uint64_t delivered_ = 0;
+  std::uint64_t unread_ = 0;
+};
+
 // A console on streams over a fixed input, with its output kept. Unless
 // told otherwise the input comes as an istringstream gives it, everything
 // it has at once, so that each read fills the block, and ends without a
@@ -137,14 +165,22 @@ class TestConsole {
     return things::readWordText(console, size);
   }
 
-  // What the readers have left of the input.
-  std::string rest() const {
-    const std::uint64_t consumed = console.inputConsumedForTesting();
+  // What the readers have left of the input: what the console hands back
+  // when it is done with the input, and what it never read. After a read
+  // error or a failed output, nothing is handed back: what it took counts
+  // as consumed. The console reads nothing more afterwards.
+  std::string rest() { return input_.substr(consumed()); }
+
+  // How many characters of the input the readers consumed, as rest() counts
+  // them. The console reads nothing more afterwards.
+  std::size_t consumed() {
+    console.leaveUnconsumedInput();
+    const std::uint64_t consumed = counter_.kept();
     if (consumed > input_.size()) {
-      return "(consumed " + std::to_string(consumed) + " of " +
-             std::to_string(input_.size()) + ")";
+      ADD_FAILURE() << "consumed " << consumed << " of " << input_.size();
+      return input_.size();
     }
-    return input_.substr(static_cast<std::size_t>(consumed));
+    return static_cast<std::size_t>(consumed);
   }
 
   // Flushes the console and gives everything the output took.
@@ -166,9 +202,10 @@ class TestConsole {
   std::istream in_{source_.get()};
   std::ostream out_{&sink_};
   StreamChannel channel_{in_, out_};
+  CountingChannel counter_{channel_};
 
  public:
-  Console console{channel_};
+  Console console{counter_};
 };
 
 struct NumberCase {
@@ -399,6 +436,27 @@ std::string readOn(Path path, const std::string& input, Reads reads) {
   return run.redirected ? run.result : "(standard streams not redirected)";
 }
 
+// Where the console leaves a seekable input once it is done with it, after
+// `reads`, on either path. `reads` must assert nothing.
+template <typename Reads>
+std::string leftAfter(Path path, const std::string& input, Reads reads) {
+  if (path == Path::kStreams) {
+    std::stringbuf whole(input);
+    std::istream in(&whole);
+    std::ostringstream out;
+    StreamConsole streams(in, out);
+    std::string found = reads(streams.console);
+    streams.console.leaveUnconsumedInput();
+    in.clear();
+    return found + "| " + std::to_string(in.tellg());
+  }
+  return readOn(path, input, [&](Console& console) {
+    std::string found = reads(console);
+    console.leaveUnconsumedInput();
+    return found + "| " + std::to_string(lseek(STDIN_FILENO, 0, SEEK_CUR));
+  });
+}
+
 // Succeeds when the texts are the same; a failure shows the first line in
 // which they differ, rather than the whole of two long texts.
 ::testing::AssertionResult sameLines(const std::string& actual,
@@ -429,27 +487,68 @@ struct Token {
 };
 
 // Each token's text and end, a line each, as tokensRead() gives them when
-// every token is read as it should be.
-std::string expectedTokens(const std::vector<Token>& tokens) {
+// every token is read as it should be; with `ends` false, its text alone,
+// as textsRead() gives it.
+std::string expectedTokens(const std::vector<Token>& tokens, bool ends) {
   std::string lines;
   for (const Token& token : tokens) {
-    lines += token.text + " @" + std::to_string(token.end) + "\n";
+    lines += token.text +
+             (ends ? " @" + std::to_string(token.end) : std::string()) + "\n";
   }
   return lines + kEndMark;
 }
 
-// Reads `tokens` one after the other, and gives what each read found and
-// how much of the input was then consumed, a line each, up to the first
-// that is not as expected; then what a word read after the last finds.
-std::string tokensRead(Console& console, const std::vector<Token>& tokens,
-                       std::size_t wordSize) {
+// Reads `tokens` one after the other, each with a console of its own on
+// one channel over `input`, reached by `path`, which leaves the input once
+// it has read its token, for the next to go on from there. Gives what each
+// read found and where it left the input, a line each, up to the first that
+// is not as expected; then what a word read after the last finds.
+std::string tokensRead(Path path, const std::string& input,
+                       const std::vector<Token>& tokens, std::size_t wordSize) {
+  const auto readAll = [&](Channel& channel, auto position) {
+    std::string lines;
+    for (const Token& token : tokens) {
+      auto console = std::make_unique<Console>(channel);
+      const std::string text = token.number ? readNumberText(*console)
+                                            : readWordText(*console, wordSize);
+      console->leaveUnconsumedInput();
+      const long long end = position();
+      lines += text + " @" + std::to_string(end) + "\n";
+      if (text != token.text || end != static_cast<long long>(token.end)) {
+        return lines;
+      }
+    }
+    Console last(channel);
+    return lines + readWordText(last);
+  };
+  if (path == Path::kStreams) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    StreamChannel channel(in, out);
+    return readAll(channel, [&] {
+      in.clear();
+      return static_cast<long long>(in.tellg());
+    });
+  }
+  return readOn(path, input, [&](Console&) {
+    SystemChannel channel;
+    return readAll(channel, [] {
+      return static_cast<long long>(lseek(STDIN_FILENO, 0, SEEK_CUR));
+    });
+  });
+}
+
+// The texts of `tokens` read one after the other by one console, a line
+// each, up to the first that is not as expected; then what a word read
+// after the last finds.
+std::string textsRead(Console& console, const std::vector<Token>& tokens,
+                      std::size_t wordSize) {
   std::string lines;
   for (const Token& token : tokens) {
     const std::string text = token.number ? readNumberText(console)
                                           : readWordText(console, wordSize);
-    const std::uint64_t end = console.inputConsumedForTesting();
-    lines += text + " @" + std::to_string(end) + "\n";
-    if (text != token.text || end != token.end) {
+    lines += text + "\n";
+    if (text != token.text) {
       return lines;
     }
   }
@@ -496,13 +595,18 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
       const std::size_t kind = length % (sizeof(kAfterRuns) - 1);
       add(kind == 0, std::string(1, kAfterRuns[kind]));
     }
+    // One console reads them all, across the block edges and wherever
+    // they lie in its buffer; a console each tells where each one ends.
     for (const Path path : kBothPaths) {
       EXPECT_TRUE(sameLines(readOn(path, input,
                                    [&](Console& console) {
-                                     return tokensRead(console, tokens,
-                                                       kLongest + 1);
+                                     return textsRead(console, tokens,
+                                                      kLongest + 1);
                                    }),
-                            expectedTokens(tokens)))
+                            expectedTokens(tokens, false)))
+          << nameOf(path);
+      EXPECT_TRUE(sameLines(tokensRead(path, input, tokens, kLongest + 1),
+                            expectedTokens(tokens, true)))
           << nameOf(path);
     }
   }
@@ -609,7 +713,7 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
       found += (number ? readNumberText(console) : readWordText(console)) + " ";
     }
     console.skipRestOfLine();
-    return found + "| " + std::to_string(console.inputConsumedForTesting());
+    return found;
   };
   // Every split of each text between the first block and the next, read
   // whole blocks at a time from streams and from a file, and seven
@@ -623,14 +727,17 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
                                  " g " + kNotANumberMark + " 0xg word | " +
                                  std::to_string(input.size() - 1);
     for (const Path path : kBothPaths) {
-      EXPECT_EQ(readOn(path, input, reads), expected) << nameOf(path);
+      EXPECT_EQ(leftAfter(path, input, reads), expected) << nameOf(path);
     }
-    // In pieces, and with a read error after the last "+", which its scan
-    // runs into.
-    TestConsole test(input, InPieces{7, input.size()});
-    EXPECT_EQ(reads(test.console), expected) << "in pieces";
-    EXPECT_EQ(test.readNumberText(), kNotANumberMark);
-    EXPECT_TRUE(test.console.inputFailed());
+    TestConsole test(input, InPieces{7});
+    const std::string found = reads(test.console);
+    EXPECT_EQ(found + "| " + std::to_string(test.consumed()), expected)
+        << "in pieces";
+    // And with a read error after the last "+", which its scan runs into.
+    TestConsole failing(input, InPieces{7, input.size()});
+    EXPECT_EQ(reads(failing.console), found);
+    EXPECT_EQ(failing.readNumberText(), kNotANumberMark);
+    EXPECT_TRUE(failing.console.inputFailed());
   }
 }
 
@@ -648,7 +755,7 @@ TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
     for (std::size_t i = 0; i < std::size(kNumbers); ++i) {
       found += readNumberText(console) + " ";
     }
-    return found + "| " + std::to_string(console.inputConsumedForTesting());
+    return found;
   };
   for (std::size_t before = 1; before < kMaxNumberLength; ++before) {
     SCOPED_TRACE("split " + std::to_string(before));
@@ -664,7 +771,7 @@ TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
     expected += "| " + std::to_string(input.size());
     input += "\nend";
     for (const Path path : kBothPaths) {
-      EXPECT_EQ(readOn(path, input, reads), expected) << nameOf(path);
+      EXPECT_EQ(leftAfter(path, input, reads), expected) << nameOf(path);
     }
   }
 }
@@ -674,19 +781,24 @@ TEST(BlockBoundaryTest, RunsLongerThanABlockAreReadToTheirEnd) {
   const std::string input = std::string(kLong, ' ') + "\t" +
                             std::string(kLong, 'w') + " 17 short " +
                             std::string(kLong, 'x') + "\nnext";
-  const auto reads = [](Console& console) {
-    std::string found = readWordText(console) + " ";
-    found += std::to_string(console.inputConsumedForTesting()) + " ";
+  // The first word alone, and then the rest too.
+  const auto firstWord = [](Console& console) {
+    return readWordText(console) + " ";
+  };
+  const auto reads = [&](Console& console) {
+    std::string found = firstWord(console);
     found += readNumberText(console) + " ";
     found += readWordText(console) + " ";
     console.skipRestOfLine();
-    return found + std::to_string(console.inputConsumedForTesting());
+    return found;
   };
-  const std::string expected = kTooLongMark + " " +
-                               std::to_string(2 * kLong + 1) + " 17 short " +
-                               std::to_string(input.size() - 4);
   for (const Path path : kBothPaths) {
-    EXPECT_EQ(readOn(path, input, reads), expected) << nameOf(path);
+    EXPECT_EQ(leftAfter(path, input, firstWord),
+              kTooLongMark + " | " + std::to_string(2 * kLong + 1))
+        << nameOf(path);
+    EXPECT_EQ(leftAfter(path, input, reads),
+              kTooLongMark + " 17 short | " + std::to_string(input.size() - 4))
+        << nameOf(path);
   }
 }
 
@@ -702,8 +814,10 @@ TEST(NulByteTest, IsAnOrdinaryCharacterOfAWord) {
   EXPECT_EQ(test.readWordText(), kTooLongMark);
   EXPECT_EQ(test.readNumberText(), kNotANumberMark);
   EXPECT_EQ(test.rest(), "\0 7"s);
-  test.console.skipRestOfLine();
-  EXPECT_FALSE(test.console.inputEnded());
+  // Nor does a NUL end a line.
+  TestConsole line("\0 7\nnext"s);
+  line.console.skipRestOfLine();
+  EXPECT_EQ(line.rest(), "next");
 }
 
 // How the readers see a read error: as the end of the input at that point,
@@ -988,27 +1102,6 @@ TEST(ConsoleOutputTest, AFailedWriteStopsTheConsole) {
   }
 }
 
-// Where the console leaves a seekable input once it is done with it, after
-// `reads`, on either path. `reads` must assert nothing.
-template <typename Reads>
-std::string leftAfter(Path path, const std::string& input, Reads reads) {
-  if (path == Path::kStreams) {
-    std::stringbuf whole(input);
-    std::istream in(&whole);
-    std::ostringstream out;
-    StreamConsole streams(in, out);
-    std::string found = reads(streams.console);
-    streams.console.leaveUnconsumedInput();
-    in.clear();
-    return found + "| " + std::to_string(in.tellg());
-  }
-  return readOn(path, input, [&](Console& console) {
-    std::string found = reads(console);
-    console.leaveUnconsumedInput();
-    return found + "| " + std::to_string(lseek(STDIN_FILENO, 0, SEEK_CUR));
-  });
-}
-
 TEST(UnconsumedInputTest, IsLeftJustPastTheLastCharacterConsumed) {
   // Once the console is done with it, a seekable input is positioned just
   // past what its readers consumed.
@@ -1017,11 +1110,11 @@ TEST(UnconsumedInputTest, IsLeftJustPastTheLastCharacterConsumed) {
     for (const bool number : {true, true, false, true, true, false, true}) {
       found += (number ? readNumberText(console) : readWordText(console)) + " ";
     }
-    return found + std::to_string(console.inputConsumedForTesting()) + " ";
+    return found;
   };
   for (const Path path : kBothPaths) {
     EXPECT_EQ(leftAfter(path, "1 42 pear\n2 fig 3 4 1 7 plum\n", reads),
-              "1 42 pear 2 " + kNotANumberMark + " fig 3 17 | 17")
+              "1 42 pear 2 " + kNotANumberMark + " fig 3 | 17")
         << nameOf(path);
   }
 }
