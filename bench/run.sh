@@ -12,13 +12,15 @@
 # 100,000 menu commands that enters three things and then goes round a
 # cycle of displays, listings, refused choices and a refused fourth thing.
 #
-# Instructions, as valgrind's callgrind counts them (its total Ir), with
-# the count of start-up taken out:
-#   - per input byte, the name and the search word: at most 0.3 (aim 0.15);
-#     the spaces and the mixed white space: at most 0.6 (aim 0.4). Start-up
-#     is a run that only chooses 4, taken from the count before it is
-#     divided by the bytes; what is left does not depend on the size.
-#   - per menu command: at most 900 (aim 600). It is the difference between
+# Instructions, as valgrind's callgrind counts them (its total Ir):
+#   - to start and quit at once, a run that only chooses 4: no more than
+#     cat takes to start, copy those two bytes and end, counted alike;
+# and with the count of start-up taken out:
+#   - per input byte, the name and the search word: at most 0.15 (aim
+#     0.12); the spaces and the mixed white space: at most 0.45 (aim 0.4).
+#     Start-up is the run that only chooses 4, taken from the count before
+#     it is divided by the bytes; what is left does not depend on the size.
+#   - per menu command: at most 750 (aim 600). It is the difference between
 #     the session and one shorter by a whole number of cycles, about half,
 #     divided by the difference in commands, so that start-up and the end
 #     cancel out and every command of the cycle counts alike.
@@ -56,8 +58,9 @@
 # measured again, up to three times in all, and the best measurement counts.
 #
 # Each input also has three targets of its own:
-#   - peak resident memory within 1 MiB of a run that only chooses 4
-#     (/usr/bin/time -v),
+#   - peak resident memory within 1 MiB of the run that only chooses 4
+#     (/usr/bin/time -v), whose own peak is at most cat's on the same
+#     input, the least of 5 runs of each,
 #   - standard input read in blocks of 64 KiB, at least half a block per
 #     read on average,
 #   - exactly one write call (write or writev) for each flush the dialogue
@@ -67,8 +70,9 @@
 # The table shows, for each input, the CPU milliseconds of the program and
 # of its floor and their ratio, the instructions of the whole run and per
 # byte or command, each figure beside its target and aim, then the peak
-# memory, the reads, the writes and the flushes. Exits with status 1 if any
-# target is missed; aims are only shown.
+# memory, the reads, the writes and the flushes. Below the run that only
+# chooses 4, a row "cat" gives cat's instructions and peak memory on it.
+# Exits with status 1 if any target is missed; aims are only shown.
 #
 # Usage: bench/run.sh [path/to/things]
 # Without a path it builds the optimised program with `make build`.
@@ -91,12 +95,14 @@ floor_ratio_target=1.5
 floor_ratio_aim=1.2
 # ... instructions per byte of a name or a search word, per byte of white
 # space, and per menu command.
-word_byte_target=0.3
-word_byte_aim=0.15
-space_byte_target=0.6
+word_byte_target=0.15
+word_byte_aim=0.12
+space_byte_target=0.45
 space_byte_aim=0.4
-command_target=900
+command_target=750
 command_aim=600
+# The peak memory of starting and quitting is the least of this many runs.
+peak_runs=5
 # What glibc may use in the counted runs: SSE2 alone (see above; the last
 # comma is needed).
 count_tunables=glibc.cpu.hwcaps=-AVX_Fast_Unaligned_Load,-AVX2,-AVX,-ERMS,-SSSE3,-SSE4_1,-SSE4_2,-AVX512F,-AVX512VL,
@@ -229,23 +235,43 @@ cpu_side_by_side() {
   echo "$best_things $best_floor"
 }
 
-# Prints the instructions callgrind counts in a run of the program on $1,
-# with glibc's choice of functions pinned and no other environment (see
-# above).
+# Prints the instructions callgrind counts in a run of the program, or of
+# the command $2..., on $1, with glibc's choice of functions pinned and no
+# other environment (see above).
 instructions() {
+  local input=$1
+  shift
+  (($#)) || set -- "$things"
   env -i GLIBC_TUNABLES="$count_tunables" "$(command -v valgrind)" \
     --tool=callgrind --callgrind-out-file=/dev/null \
-    --log-file="$work/callgrind.txt" "$things" <"$1" >/dev/null
+    --log-file="$work/callgrind.txt" "$@" <"$input" >/dev/null
   if ! sed -nE 's/^==[0-9]+== Collected : ([0-9]+)$/\1/p' "$work/callgrind.txt" | grep .; then
     echo "bench: callgrind counted nothing on $1" >&2
     exit 2
   fi
 }
 
-# Prints the peak resident memory in KiB of a run of the program on $1.
+# Prints the peak resident memory in KiB of a run of the program, or of
+# the command $2..., on $1.
 peak_kib() {
-  /usr/bin/time -v "$things" <"$1" >/dev/null 2>"$work/time.txt"
+  local input=$1
+  shift
+  (($#)) || set -- "$things"
+  /usr/bin/time -v "$@" <"$input" >/dev/null 2>"$work/time.txt"
   awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
+}
+
+# Prints "things_kib cat_kib", the least peak memory of `peak_runs` runs of
+# the program on $1, interleaved with as many runs of cat.
+least_peaks_beside_cat() {
+  local best_things=0 best_cat=0 t c
+  for ((i = 0; i < peak_runs; i++)); do
+    t=$(peak_kib "$1")
+    c=$(peak_kib "$1" cat)
+    ((best_things && best_things <= t)) || best_things=$t
+    ((best_cat && best_cat <= c)) || best_cat=$c
+  done
+  echo "$best_things $best_cat"
 }
 
 # Prints "reads writes" for a run of the program on $1: its read calls on
@@ -260,8 +286,9 @@ count_calls() {
     "$work/strace.txt"
 }
 
-base_kib=$(peak_kib "$work/quit")
+read -r base_kib cat_kib < <(least_peaks_beside_cat "$work/quit")
 start_instructions=$(instructions "$work/quit")
+cat_instructions=$(instructions "$work/quit" "$(command -v cat)")
 quit_bytes=$(stat -c %s "$work/quit")
 
 # Prints one line of the table.
@@ -320,16 +347,29 @@ for input in quit long_name long_search white_space mixed_space session; do
       break
     fi
   done
-  peak=$(peak_kib "$file")
-  # The run that only chooses 4 is start-up itself, with no target of time
-  # or instructions.
+  # The run that only chooses 4 is start-up itself: its targets are cat's
+  # instructions and peak memory, with no target of time.
   if [[ $input == quit ]]; then
     target=- aim=- per=- shown='' per_target=- per_aim=-
+    peak=$base_kib
+  else
+    peak=$(peak_kib "$file")
   fi
   row "$input" "$size" "$(awk -v t="$cpu" 'BEGIN { printf "%.1f", t * 1000 }')" \
     "$floor" "$(awk -v t="$floor_cpu" 'BEGIN { printf "%.1f", t * 1000 }')" \
     "$ratio" "$target" "$aim" "$count" "$per$shown" \
     "$per_target" "$per_aim" "$peak" "$reads" "$writes" "${flushes[$input]}"
+  if [[ $input == quit ]]; then
+    row "  cat" "$size" - - - - - - "$cat_instructions" - - - "$cat_kib" - - -
+    if ((count > cat_instructions)); then
+      echo "  MISSED: $count instructions to start and quit, over cat's $cat_instructions"
+      failed=1
+    fi
+    if ((peak > cat_kib)); then
+      echo "  MISSED: peak memory $peak KiB to start and quit, over cat's $cat_kib KiB"
+      failed=1
+    fi
+  fi
 
   if [[ $input != quit ]] &&
     awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r > t) }'; then
@@ -359,4 +399,4 @@ if ((failed)); then
   echo "bench: a target was missed"
   exit 1
 fi
-echo "bench: every target met (memory within $memory_slack_kib KiB of $base_kib KiB)"
+echo "bench: every target met (start-up within cat's $cat_instructions instructions and $cat_kib KiB; memory within $memory_slack_kib KiB of $base_kib KiB)"
