@@ -376,10 +376,8 @@ long long systemRead(char* buffer, std::size_t size) {
 long long systemWrite(const char* text, std::size_t size) {
   return _write(kOutputDescriptor, text, static_cast<unsigned int>(size));
 }
-void systemSeekBack(std::size_t count) {
-  static_cast<void>(
-      _lseeki64(kInputDescriptor, -static_cast<long long>(count), SEEK_CUR));
-}
+// The input's position, or -1 when it cannot seek.
+long long systemPosition() { return _lseeki64(kInputDescriptor, 0, SEEK_CUR); }
 #else
 long long systemRead(char* buffer, std::size_t size) {
   return ::read(kInputDescriptor, buffer, size);
@@ -387,18 +385,23 @@ long long systemRead(char* buffer, std::size_t size) {
 long long systemWrite(const char* text, std::size_t size) {
   return ::write(kOutputDescriptor, text, size);
 }
-void systemSeekBack(std::size_t count) {
-  static_cast<void>(
-      ::lseek(kInputDescriptor, -static_cast<off_t>(count), SEEK_CUR));
-}
 #endif
 
 }  // namespace
 
 std::size_t SystemChannel::read(char* buffer, std::size_t size) {
+#ifdef _WIN32
+  const long long start = systemPosition();
+#endif
   for (;;) {
     const long long count = systemRead(buffer, size);
     if (count >= 0) {
+#ifdef _WIN32
+      if (count > 0) {
+        lastReadStart_ = start;
+        lastReadCount_ = static_cast<std::size_t>(count);
+      }
+#endif
       return static_cast<std::size_t>(count);
     }
     if (errno != EINTR) {
@@ -423,10 +426,42 @@ bool SystemChannel::write(const char* text, std::size_t size, bool /*flush*/) {
   return true;
 }
 
+// An input that cannot seek, such as a pipe or a terminal, stays as it is.
+#ifdef _WIN32
 void SystemChannel::unread(std::size_t count) {
-  // An input that cannot seek, such as a pipe or a terminal, stays as it
-  // is.
-  systemSeekBack(count);
+  // The characters kept lie at the end of the last read, as they always
+  // do in the console's use. The input goes back to where that read
+  // started, and the characters before them are read again, as text,
+  // so that it stops just past them whatever CR LF pairs they held, and
+  // short of any Ctrl-Z.
+  if (count > lastReadCount_ || lastReadStart_ < 0) {
+    static_cast<void>(
+        _lseeki64(kInputDescriptor, -static_cast<long long>(count), SEEK_CUR));
+    return;
+  }
+  if (_lseeki64(kInputDescriptor, lastReadStart_, SEEK_SET) < 0) {
+    return;
+  }
+  constexpr std::size_t kSkipSize = 1024;
+  char skipped[kSkipSize];
+  std::size_t left = lastReadCount_ - count;
+  // Each byte of the file gives at most one character, so asking for as
+  // many bytes as characters are left never goes past them.
+  while (left > 0) {
+    const long long got =
+        systemRead(skipped, left < kSkipSize ? left : kSkipSize);
+    if (got > 0) {
+      left -= static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
+#else
+void SystemChannel::unread(std::size_t count) {
+  static_cast<void>(
+      ::lseek(kInputDescriptor, -static_cast<off_t>(count), SEEK_CUR));
+}
+#endif
 
 }  // namespace things

@@ -83,6 +83,15 @@ class SystemChannel final : public Channel {
 
  private:
   bool readFailed_ = false;
+#ifdef _WIN32
+  // Windows reads in text mode, where the characters of a read are not
+  // the bytes of the file: a CR LF pair is one newline, and a Ctrl-Z ends
+  // the read, which may have taken the file beyond it. So the position
+  // where the last read that brought characters started is kept, -1 when
+  // the input cannot tell it, with how many it brought.
+  long long lastReadStart_ = -1;
+  std::size_t lastReadCount_ = 0;
+#endif
 };
 
 // Whether each byte is white space.

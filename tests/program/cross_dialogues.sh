@@ -3,6 +3,9 @@
 # Runs a cross-built program under its emulator on every scripted dialogue
 # and compares its output with the expected transcript. Windows writes its
 # line ends as CRLF, so those are folded to LF before the comparison.
+# Then checks that the program leaves the rest of a file exactly where its
+# choice 4 ends, whatever line ends, Ctrl-Z characters (which end the input
+# on Windows) and block edges come before or after it.
 #
 # Usage: cross_dialogues.sh DIALOGUE_DIR EMULATOR PROGRAM
 set -euo pipefail
@@ -39,3 +42,34 @@ if ((failed)); then
   fail "$failed of $count dialogues differ under $emulator"
 fi
 echo "$count dialogues match under $emulator"
+
+# Each case is the input up to the end of its choice 4, then what must be
+# left of the file.
+printf -v blank_lines '\r\n%.0s' {1..40000}
+printf -v spaces '%70000s' ''
+letters=$(head -c 100000 /dev/zero | tr '\0' x)
+cases=(
+  '1 5 abc 4' $'\nrest\n'
+  '4' $'\nline2\nline3\x1atail'
+  '1 5 abc 4' $'\n\x1a'"$letters"
+  $'1\r\n5\r\nabc\r\n4' $'\r\nrest\r\n'
+  $'1\r\n5\r\nabc\r\n4' $'\r\n\x1a\r\n'"$letters"
+  "${blank_lines}4" $'\r\ntail\r\n'
+  "${spaces}1 7 fig 4" $'\r\n\x1a'"$letters"
+)
+unread=0
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+  printf '%s%s' "${cases[i]}" "${cases[i + 1]}" >"$work/input"
+  printf '%s' "${cases[i + 1]}" >"$work/expected"
+  { "$emulator" "$program" >/dev/null 2>&1 || true; cat >"$work/left"; } <"$work/input"
+  if ! cmp -s "$work/left" "$work/expected"; then
+    echo "FAIL: case $((i / 2 + 1)): left $(stat -c %s "$work/left") bytes of the" \
+      "$(stat -c %s "$work/expected") after choice 4; they start with:"
+    head -c 40 "$work/left" | od -c | head -3
+    unread=$((unread + 1))
+  fi
+done
+if ((unread)); then
+  fail "$unread of $((${#cases[@]} / 2)) files were not left just after choice 4 under $emulator"
+fi
+echo "$((${#cases[@]} / 2)) files left just after choice 4 under $emulator"
