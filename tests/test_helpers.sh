@@ -246,5 +246,7 @@ require_only_c_library() {
   [[ $needed == libc.so.6 ]] && return
   symbols=$(nm -D -C --undefined-only "$1" |
     awk '$1 == "U" && $0 !~ /@GLIBC_[0-9.]+$/ { $1 = ""; print " " $0 }')
+  [[ -n $symbols ]] ||
+    symbols="  none: the link names libraries that nothing uses (no --as-needed)"
   fail "$1 needs more than the C library: $(paste -sd ' ' <<<"$needed")"$'\n'"symbols from outside it:"$'\n'"$symbols"
 }
