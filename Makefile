@@ -268,14 +268,20 @@ windows:
 	$(call workflow,windows)
 	tests/program/cross_dialogues.sh tests/program/dialogues wine build/windows/things.exe
 
-# The program and its unit tests cross-built for 64-bit Arm Linux, where
-# plain char is unsigned, run under qemu-user: the unit tests and every
-# scripted dialogue.
+# The program and its unit tests cross-built for Linux on another
+# processor, run under qemu-user: the unit tests and every scripted
+# dialogue. $(1) is the preset, $(2) the GNU target of Debian's cross
+# compiler, g++-$(2), and $(3) qemu-user's emulator of that processor.
+define linux_cross
+@$(call require,$(2)-g++,g++-$(2))
+@$(call require,$(3),qemu-user)
+$(call workflow,$(1))
+tests/program/cross_dialogues.sh tests/program/dialogues $(3) $(call preset_dir,$(1))/things
+endef
+
+# 64-bit Arm Linux, where plain char is unsigned.
 arm64:
-	@$(call require,aarch64-linux-gnu-g++,g++-aarch64-linux-gnu)
-	@$(call require,qemu-aarch64,qemu-user)
-	$(call workflow,arm64)
-	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
+	$(call linux_cross,arm64,aarch64-linux-gnu,qemu-aarch64)
 
 # Removes every build, but not the records of installs, which make
 # uninstall needs; whatever they record, they never stop the clean. A
