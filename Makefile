@@ -27,7 +27,8 @@ SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/ins
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-libcxx test-sanitized distcheck fuzz lint \
-	bench dist package install uninstall update-dialogues windows arm64 clean help
+	bench dist package install uninstall update-dialogues windows arm64 s390x \
+	clean help
 
 # The build folder of the preset $(1): build/$(1), but build/NAME for
 # test-NAME (build/clang for test-clang), as CMakePresets.json has them.
@@ -283,6 +284,10 @@ endef
 arm64:
 	$(call linux_cross,arm64,aarch64-linux-gnu,qemu-aarch64)
 
+# 64-bit IBM Z Linux, big-endian, where plain char is unsigned too.
+s390x:
+	$(call linux_cross,s390x,s390x-linux-gnu,qemu-s390x)
+
 # Removes every build, but not the records of installs, which make
 # uninstall needs; whatever they record, they never stop the clean. A
 # read-only folder that a test killed at its timeout left, such as an
@@ -317,5 +322,6 @@ help:
 		'make update-dialogues  write tests/program/dialogues/*.out from the program' \
 		'make windows           cross-build for Windows; dialogues under Wine' \
 		'make arm64             cross-build for arm64; tests under qemu-user' \
+		'make s390x             cross-build for s390x; tests under qemu-user' \
 		'make clean             remove build/, but the records of installs' \
 		'make help              this list'
