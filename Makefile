@@ -27,7 +27,7 @@ SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/ins
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-libcxx test-sanitized distcheck fuzz lint \
-	bench dist package install uninstall update-dialogues windows arm64 s390x \
+	bench dist package install uninstall update-dialogues windows arm64 s390x i386 \
 	clean help
 
 # The build folder of the preset $(1): build/$(1), but build/NAME for
@@ -288,6 +288,10 @@ arm64:
 s390x:
 	$(call linux_cross,s390x,s390x-linux-gnu,qemu-s390x)
 
+# 32-bit x86 Linux without SSE2, where size_t and long are 32 bits.
+i386:
+	$(call linux_cross,i386,i686-linux-gnu,qemu-i386)
+
 # Removes every build, but not the records of installs, which make
 # uninstall needs; whatever they record, they never stop the clean. A
 # read-only folder that a test killed at its timeout left, such as an
@@ -323,5 +327,6 @@ help:
 		'make windows           cross-build for Windows; dialogues under Wine' \
 		'make arm64             cross-build for arm64; tests under qemu-user' \
 		'make s390x             cross-build for s390x; tests under qemu-user' \
+		'make i386              cross-build for i386; tests under qemu-user' \
 		'make clean             remove build/, but the records of installs' \
 		'make help              this list'
