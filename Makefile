@@ -27,7 +27,8 @@ SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/ins
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-libcxx test-sanitized distcheck fuzz lint \
-	bench dist package install uninstall update-dialogues windows arm64 clean help
+	bench dist package install uninstall update-dialogues windows arm64 s390x i386 \
+	clean help
 
 # The build folder of the preset $(1): build/$(1), but build/NAME for
 # test-NAME (build/clang for test-clang), as CMakePresets.json has them.
@@ -268,14 +269,28 @@ windows:
 	$(call workflow,windows)
 	tests/program/cross_dialogues.sh tests/program/dialogues wine build/windows/things.exe
 
-# The program and its unit tests cross-built for 64-bit Arm Linux, where
-# plain char is unsigned, run under qemu-user: the unit tests and every
-# scripted dialogue.
+# The program and its unit tests cross-built for Linux on another
+# processor, run under qemu-user: the unit tests and every scripted
+# dialogue. $(1) is the preset, $(2) the GNU target of Debian's cross
+# compiler, g++-$(2), and $(3) qemu-user's emulator of that processor.
+define linux_cross
+@$(call require,$(2)-g++,g++-$(2))
+@$(call require,$(3),qemu-user)
+$(call workflow,$(1))
+tests/program/cross_dialogues.sh tests/program/dialogues $(3) $(call preset_dir,$(1))/things
+endef
+
+# 64-bit Arm Linux, where plain char is unsigned.
 arm64:
-	@$(call require,aarch64-linux-gnu-g++,g++-aarch64-linux-gnu)
-	@$(call require,qemu-aarch64,qemu-user)
-	$(call workflow,arm64)
-	tests/program/cross_dialogues.sh tests/program/dialogues qemu-aarch64 build/arm64/things
+	$(call linux_cross,arm64,aarch64-linux-gnu,qemu-aarch64)
+
+# 64-bit IBM Z Linux, big-endian, where plain char is unsigned too.
+s390x:
+	$(call linux_cross,s390x,s390x-linux-gnu,qemu-s390x)
+
+# 32-bit x86 Linux without SSE2, where size_t and long are 32 bits.
+i386:
+	$(call linux_cross,i386,i686-linux-gnu,qemu-i386)
 
 # Removes every build, but not the records of installs, which make
 # uninstall needs; whatever they record, they never stop the clean. A
@@ -311,5 +326,7 @@ help:
 		'make update-dialogues  write tests/program/dialogues/*.out from the program' \
 		'make windows           cross-build for Windows; dialogues under Wine' \
 		'make arm64             cross-build for arm64; tests under qemu-user' \
+		'make s390x             cross-build for s390x; tests under qemu-user' \
+		'make i386              cross-build for i386; tests under qemu-user' \
 		'make clean             remove build/, but the records of installs' \
 		'make help              this list'
