@@ -13,6 +13,7 @@
 
 // The system's own calls on standard input and output.
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -260,9 +261,7 @@ void Console::leaveUnconsumedInput() {
   }
   inputLeft_ = true;
   readingStopped_ = true;
-  if (next_ != end_) {
-    channel_.unread(static_cast<std::size_t>(end_ - next_));
-  }
+  channel_.unread(static_cast<std::size_t>(end_ - next_));
 }
 
 bool Console::readMore() {
@@ -363,7 +362,8 @@ void Console::skipRestOfLine() {
 
 // The system's calls on descriptors 0 and 1. In Windows' C library they
 // take an unsigned int count and give an int, and keep the text mode of the
-// console: a written newline becomes CR LF, and CR LF read becomes a newline.
+// console: a written newline becomes CR LF. Input that is not a terminal is
+// read as bytes there (see SystemChannel).
 namespace {
 
 constexpr int kInputDescriptor = 0;
@@ -376,8 +376,6 @@ long long systemRead(char* buffer, std::size_t size) {
 long long systemWrite(const char* text, std::size_t size) {
   return _write(kOutputDescriptor, text, static_cast<unsigned int>(size));
 }
-// The input's position, or -1 when it cannot seek.
-long long systemPosition() { return _lseeki64(kInputDescriptor, 0, SEEK_CUR); }
 #else
 long long systemRead(char* buffer, std::size_t size) {
   return ::read(kInputDescriptor, buffer, size);
@@ -391,18 +389,32 @@ long long systemWrite(const char* text, std::size_t size) {
 
 std::size_t SystemChannel::read(char* buffer, std::size_t size) {
 #ifdef _WIN32
-  const long long start = systemPosition();
+  if (!modeChosen_) {
+    modeChosen_ = true;
+    endsAtCtrlZ_ = _isatty(kInputDescriptor) == 0 &&
+                   _setmode(kInputDescriptor, _O_BINARY) != -1;
+  }
+  if (metCtrlZ_) {
+    return 0;
+  }
 #endif
   for (;;) {
     const long long count = systemRead(buffer, size);
     if (count >= 0) {
+      auto got = static_cast<std::size_t>(count);
 #ifdef _WIN32
-      if (count > 0) {
-        lastReadStart_ = start;
-        lastReadCount_ = static_cast<std::size_t>(count);
+      constexpr char kCtrlZ = '\x1a';
+      const void* ctrlZ =
+          endsAtCtrlZ_ ? std::memchr(buffer, kCtrlZ, got) : nullptr;
+      if (ctrlZ != nullptr) {
+        const auto before =
+            static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - buffer);
+        metCtrlZ_ = true;
+        pastCtrlZ_ = got - before;
+        got = before;
       }
 #endif
-      return static_cast<std::size_t>(count);
+      return got;
     }
     if (errno != EINTR) {
       readFailed_ = true;
@@ -426,42 +438,22 @@ bool SystemChannel::write(const char* text, std::size_t size, bool /*flush*/) {
   return true;
 }
 
-// An input that cannot seek, such as a pipe or a terminal, stays as it is.
+void SystemChannel::unread(std::size_t count) {
+  // An input that cannot seek, such as a pipe or a terminal, stays as it
+  // is.
 #ifdef _WIN32
-void SystemChannel::unread(std::size_t count) {
-  // The characters kept lie at the end of the last read, as they always
-  // do in the console's use. The input goes back to where that read
-  // started, and the characters before them are read again, as text,
-  // so that it stops just past them whatever CR LF pairs they held, and
-  // short of any Ctrl-Z.
-  if (count > lastReadCount_ || lastReadStart_ < 0) {
-    static_cast<void>(
-        _lseeki64(kInputDescriptor, -static_cast<long long>(count), SEEK_CUR));
-    return;
+  const long long back =
+      static_cast<long long>(count) + static_cast<long long>(pastCtrlZ_);
+  pastCtrlZ_ = 0;
+  if (back > 0) {
+    static_cast<void>(_lseeki64(kInputDescriptor, -back, SEEK_CUR));
   }
-  if (_lseeki64(kInputDescriptor, lastReadStart_, SEEK_SET) < 0) {
-    return;
-  }
-  constexpr std::size_t kSkipSize = 1024;
-  char skipped[kSkipSize];
-  std::size_t left = lastReadCount_ - count;
-  // Each byte of the file gives at most one character, so asking for as
-  // many bytes as characters are left never goes past them.
-  while (left > 0) {
-    const long long got =
-        systemRead(skipped, left < kSkipSize ? left : kSkipSize);
-    if (got > 0) {
-      left -= static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
-      return;
-    }
-  }
-}
 #else
-void SystemChannel::unread(std::size_t count) {
-  static_cast<void>(
-      ::lseek(kInputDescriptor, -static_cast<off_t>(count), SEEK_CUR));
-}
+  if (count > 0) {
+    static_cast<void>(
+        ::lseek(kInputDescriptor, -static_cast<off_t>(count), SEEK_CUR));
+  }
 #endif
+}
 
 }  // namespace things

@@ -64,7 +64,9 @@ class Channel {
   virtual bool write(const char* text, std::size_t size, bool flush) = 0;
   // Moves a seekable input back by the last `count` characters read, so
   // that whoever reads it next starts there; any other input stays as it
-  // is.
+  // is. Called once, when the console is done with its input, even with
+  // `count` 0: a channel may have taken more of the input than it handed
+  // over.
   virtual void unread(std::size_t count) = 0;
 
  protected:
@@ -84,13 +86,19 @@ class SystemChannel final : public Channel {
  private:
   bool readFailed_ = false;
 #ifdef _WIN32
-  // Windows reads in text mode, where the characters of a read are not
-  // the bytes of the file: a CR LF pair is one newline, and a Ctrl-Z ends
-  // the read, which may have taken the file beyond it. So the position
-  // where the last read that brought characters started is kept, -1 when
-  // the input cannot tell it, with how many it brought.
-  long long lastReadStart_ = -1;
-  std::size_t lastReadCount_ = 0;
+  // Windows' C library reads in text mode, where a CR LF pair becomes one
+  // newline and a Ctrl-Z ends the input, though the read has taken the
+  // file beyond it: the characters it hands over are not the file's bytes,
+  // and where the consumed ones end in the file is lost. So an input that
+  // is not a terminal is read as bytes, chosen at the first read, and the
+  // channel itself ends it at a Ctrl-Z; a CR is white space, so that CR LF
+  // ends a line as LF does. A terminal is left in text mode, where Ctrl-Z
+  // then Enter ends the input.
+  bool modeChosen_ = false;
+  bool endsAtCtrlZ_ = false;
+  bool metCtrlZ_ = false;
+  // The bytes the read that met the Ctrl-Z took from it on.
+  std::size_t pastCtrlZ_ = 0;
 #endif
 };
 

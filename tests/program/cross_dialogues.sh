@@ -4,8 +4,10 @@
 # and compares its output with the expected transcript. Windows writes its
 # line ends as CRLF, so those are folded to LF before the comparison.
 # Then checks that the program leaves the rest of a file exactly where its
-# choice 4 ends, whatever line ends, Ctrl-Z characters (which end the input
-# on Windows) and block edges come before or after it.
+# choice 4 ends, whatever line ends, Ctrl-Z characters and block edges come
+# before or after it. Under Wine it also checks that a Ctrl-Z ends the
+# input of every dialogue as the end of its file does, with more than a
+# block after it.
 #
 # Usage: cross_dialogues.sh DIALOGUE_DIR EMULATOR PROGRAM
 set -euo pipefail
@@ -56,6 +58,10 @@ cases=(
   $'1\r\n5\r\nabc\r\n4' $'\r\n\x1a\r\n'"$letters"
   "${blank_lines}4" $'\r\ntail\r\n'
   "${spaces}1 7 fig 4" $'\r\n\x1a'"$letters"
+  '4' $'\x1atail'
+  $'1\r\n5\r\nabc\r\n4' $'\x1a\r\n'
+  # The CR of the CR LF after the 4 is the last byte of the first block.
+  "${spaces:0:65534}4" $'\r\ntail'
 )
 unread=0
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
@@ -73,3 +79,27 @@ if ((unread)); then
   fail "$unread of $((${#cases[@]} / 2)) files were not left just after choice 4 under $emulator"
 fi
 echo "$((${#cases[@]} / 2)) files left just after choice 4 under $emulator"
+
+[[ $emulator == wine ]] || exit 0
+# On Windows a Ctrl-Z ends a file's input where it stands: the transcript
+# is the dialogue's own, and the file is left as at its end, then the
+# Ctrl-Z and all after it, which would enter and list another thing.
+after=$'\x1a'"$spaces"$'1 6 def 3 4\n'
+stopped=0
+for input in "$dialogues"/*.in; do
+  name=$(basename "$input" .in)
+  { "$emulator" "$program" >/dev/null 2>&1 || true; cat >"$work/left"; } <"$input"
+  { cat "$input" && printf '%s' "$after"; } >"$work/input"
+  { "$emulator" "$program" >"$work/raw" 2>/dev/null || true; cat >"$work/rest"; } <"$work/input"
+  sed 's/\r$//' "$work/raw" >"$work/output"
+  printf '%s' "$after" >>"$work/left"
+  if ! cmp -s "$work/output" "${input%.in}.out" || ! cmp -s "$work/rest" "$work/left"; then
+    echo "FAIL: $name with a Ctrl-Z and more after its input"
+    diff <(cat -A "${input%.in}.out") <(cat -A "$work/output") | head -10 || true
+    stopped=$((stopped + 1))
+  fi
+done
+if ((stopped)); then
+  fail "$stopped of $count dialogues did not end at a Ctrl-Z under $emulator"
+fi
+echo "$count dialogues end at a Ctrl-Z under $emulator"
