@@ -168,7 +168,9 @@ class TestConsole {
   // What the readers have left of the input: what the console hands back
   // when it is done with the input, and what it never read. After a read
   // error or a failed output, nothing is handed back: what it took counts
-  // as consumed. The console reads nothing more afterwards.
+  // as consumed, and rest() tells only what it never took; that the
+  // readers used all they were given shows in the reads that then find the
+  // end. The console reads nothing more afterwards.
   std::string rest() { return input_.substr(consumed()); }
 
   // How many characters of the input the readers consumed, as rest() counts
@@ -555,6 +557,25 @@ std::string textsRead(Console& console, const std::vector<Token>& tokens,
   return lines + readWordText(console);
 }
 
+// Where one console, reading the first `count` of `tokens` one after the
+// other, leaves the input reached by `path`; with the first text that was
+// not as expected before it.
+std::string leftAfterTokens(Path path, const std::string& input,
+                            const std::vector<Token>& tokens, std::size_t count,
+                            std::size_t wordSize) {
+  return leftAfter(path, input, [&](Console& console) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string text = tokens[i].number
+                                   ? readNumberText(console)
+                                   : readWordText(console, wordSize);
+      if (text != tokens[i].text) {
+        return text + " ";
+      }
+    }
+    return std::string();
+  });
+}
+
 // `length` letters: a, b, c, ..., z, a, b, ...
 std::string lettersOf(std::size_t length) {
   std::string letters;
@@ -597,6 +618,8 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
     }
     // One console reads them all, across the block edges and wherever
     // they lie in its buffer; a console each tells where each one ends.
+    // And where one console leaves the input after the tokens about each
+    // block edge, the one it cuts or meets among them.
     for (const Path path : kBothPaths) {
       EXPECT_TRUE(sameLines(readOn(path, input,
                                    [&](Console& console) {
@@ -608,6 +631,20 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
       EXPECT_TRUE(sameLines(tokensRead(path, input, tokens, kLongest + 1),
                             expectedTokens(tokens, true)))
           << nameOf(path);
+      for (std::size_t edge = kInputBlockSize; edge < input.size();
+           edge += kInputBlockSize) {
+        std::size_t first = 0;
+        while (tokens[first].end < edge) {
+          ++first;
+        }
+        for (std::size_t count = first > 0 ? first : 1;
+             count <= first + 2 && count <= tokens.size(); ++count) {
+          SCOPED_TRACE("the tokens up to the edge at " + std::to_string(edge));
+          EXPECT_EQ(leftAfterTokens(path, input, tokens, count, kLongest + 1),
+                    "| " + std::to_string(tokens[count - 1].end))
+              << nameOf(path);
+        }
+      }
     }
   }
 }
