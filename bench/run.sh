@@ -59,8 +59,8 @@
 #
 # Each input also has three targets of its own:
 #   - peak resident memory within 1 MiB of the run that only chooses 4
-#     (/usr/bin/time -v), whose own peak is at most cat's on the same
-#     input, the least of 5 runs of each,
+#     (/usr/bin/time -v, under env -i as well), whose own peak is at most
+#     cat's on the same input, the least of 5 runs of each,
 #   - standard input read in blocks of 64 KiB, at least half a block per
 #     read on average,
 #   - exactly one write call (write or writev) for each flush the dialogue
@@ -252,13 +252,15 @@ instructions() {
 }
 
 # Prints the peak resident memory in KiB of a run of the program, or of
-# the command $2..., on $1.
+# the command $2..., on $1, with no other environment: cat sets its locale
+# from it, which takes memory, and the environment itself lies on the stack.
 peak_kib() {
   local input=$1
   shift
   (($#)) || set -- "$things"
-  /usr/bin/time -v "$@" <"$input" >/dev/null 2>"$work/time.txt"
-  awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
+  env -i /usr/bin/time -v "$@" <"$input" >/dev/null 2>"$work/time.txt"
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" | grep -x '[0-9]*' ||
+    { echo "bench: no peak memory measured for $*" >&2; exit 2; }
 }
 
 # Prints "things_kib cat_kib", the least peak memory of `peak_runs` runs of
@@ -267,7 +269,7 @@ least_peaks_beside_cat() {
   local best_things=0 best_cat=0 t c
   for ((i = 0; i < peak_runs; i++)); do
     t=$(peak_kib "$1")
-    c=$(peak_kib "$1" cat)
+    c=$(peak_kib "$1" "$(command -v cat)")
     ((best_things && best_things <= t)) || best_things=$t
     ((best_cat && best_cat <= c)) || best_cat=$c
   done
@@ -286,7 +288,12 @@ count_calls() {
     "$work/strace.txt"
 }
 
-read -r base_kib cat_kib < <(least_peaks_beside_cat "$work/quit")
+peaks=$(least_peaks_beside_cat "$work/quit")
+read -r base_kib cat_kib <<<"$peaks"
+if ! [[ $base_kib =~ ^[0-9]+$ && $cat_kib =~ ^[0-9]+$ ]]; then
+  echo "bench: no peak memory measured to start and quit: $peaks" >&2
+  exit 2
+fi
 start_instructions=$(instructions "$work/quit")
 cat_instructions=$(instructions "$work/quit" "$(command -v cat)")
 quit_bytes=$(stat -c %s "$work/quit")
