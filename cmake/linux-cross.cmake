@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What every cross build for Linux shares: Debian's cross compiler for the
 # GNU target things_cross_target (aarch64-linux-gnu, say), with that
-# target's libraries in /usr/things_cross_target, and programs that run
+# target's libraries in /usr/<that target>, and programs that run
 # under qemu-user. A toolchain file sets things_cross_target,
 # things_cross_static_pie, CMAKE_SYSTEM_PROCESSOR and
 # CMAKE_CROSSCOMPILING_EMULATOR, then includes this file.

@@ -244,8 +244,9 @@ require_only_c_library() {
   needed=$(readelf -d "$1" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p') ||
     fail "readelf cannot read $1"
   [[ $needed == libc.so.6 ]] && return
-  symbols=$(nm -D -C --undefined-only "$1" |
-    awk '$1 == "U" && $0 !~ /@GLIBC_[0-9.]+$/ { $1 = ""; print " " $0 }')
+  [[ -n $needed ]] || fail "$1 needs no library at all: it is not linked dynamically"
+  symbols=$(nm -D -C --undefined-only "$1" 2>/dev/null |
+    awk '$1 == "U" && $0 !~ /@GLIBC_[0-9.]+$/ { $1 = ""; print " " $0 }' || true)
   [[ -n $symbols ]] ||
     symbols="  none: the link names libraries that nothing uses (no --as-needed)"
   fail "$1 needs more than the C library: $(paste -sd ' ' <<<"$needed")"$'\n'"symbols from outside it:"$'\n'"$symbols"
