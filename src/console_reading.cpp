@@ -361,8 +361,8 @@ void Console::skipRestOfLine() {
 }
 
 // The system's calls on descriptors 0 and 1. In Windows' C library they
-// take an unsigned int count and give an int, and keep the text mode of the
-// console: a written newline becomes CR LF. Input that is not a terminal is
+// take an unsigned int count and give an int, and write in text mode: a
+// written newline becomes CR LF. Input that is not a character device is
 // read as bytes there (see SystemChannel).
 namespace {
 

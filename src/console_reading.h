@@ -90,10 +90,11 @@ class SystemChannel final : public Channel {
   // newline and a Ctrl-Z ends the input, though the read has taken the
   // file beyond it: the characters it hands over are not the file's bytes,
   // and where the consumed ones end in the file is lost. So an input that
-  // is not a terminal is read as bytes, chosen at the first read, and the
-  // channel itself ends it at a Ctrl-Z; a CR is white space, so that CR LF
-  // ends a line as LF does. A terminal is left in text mode, where Ctrl-Z
-  // then Enter ends the input.
+  // is not a character device (a console, NUL, a serial port) is read as
+  // bytes, chosen at the first read, and the channel itself ends it at a
+  // Ctrl-Z; a CR is white space, so that CR LF ends a line as LF does. A
+  // character device is left in text mode, where at a console Ctrl-Z then
+  // Enter ends the input.
   bool modeChosen_ = false;
   bool endsAtCtrlZ_ = false;
   bool metCtrlZ_ = false;

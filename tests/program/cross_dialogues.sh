@@ -6,8 +6,8 @@
 # Then checks that the program leaves the rest of a file exactly where its
 # choice 4 ends, whatever line ends, Ctrl-Z characters and block edges come
 # before or after it. Under Wine it also checks that a Ctrl-Z ends the
-# input of every dialogue as the end of its file does, with more than a
-# block after it.
+# input where it stands, a file's or a pipe's, with more than a block
+# after it, and that a file is left there.
 #
 # Usage: cross_dialogues.sh DIALOGUE_DIR EMULATOR PROGRAM
 set -euo pipefail
@@ -45,6 +45,21 @@ if ((failed)); then
 fi
 echo "$count dialogues match under $emulator"
 
+# Runs the program on a file of $1 and then $2, and fails the case unless
+# it exits with 0 and leaves $2 of the file.
+check_left() {
+  printf '%s%s' "$1" "$2" >"$work/input"
+  printf '%s' "$2" >"$work/expected"
+  local status=0
+  { "$emulator" "$program" >/dev/null 2>&1 || status=$?; cat >"$work/left"; } <"$work/input"
+  if ((status != 0)) || ! cmp -s "$work/left" "$work/expected"; then
+    echo "FAIL: case $((i / 2 + 1)) (status $status): left $(stat -c %s "$work/left")" \
+      "bytes where $(stat -c %s "$work/expected") were due; they start with:"
+    head -c 40 "$work/left" | od -c | head -3
+    unread=$((unread + 1))
+  fi
+}
+
 # Each case is the input up to the end of its choice 4, then what must be
 # left of the file.
 printf -v blank_lines '\r\n%.0s' {1..40000}
@@ -62,18 +77,12 @@ cases=(
   $'1\r\n5\r\nabc\r\n4' $'\x1a\r\n'
   # The CR of the CR LF after the 4 is the last byte of the first block.
   "${spaces:0:65534}4" $'\r\ntail'
+  # The Ctrl-Z is the first byte of the second block.
+  "${spaces:0:65535}4" $'\x1atail'
 )
 unread=0
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
-  printf '%s%s' "${cases[i]}" "${cases[i + 1]}" >"$work/input"
-  printf '%s' "${cases[i + 1]}" >"$work/expected"
-  { "$emulator" "$program" >/dev/null 2>&1 || true; cat >"$work/left"; } <"$work/input"
-  if ! cmp -s "$work/left" "$work/expected"; then
-    echo "FAIL: case $((i / 2 + 1)): left $(stat -c %s "$work/left") bytes of the" \
-      "$(stat -c %s "$work/expected") after choice 4; they start with:"
-    head -c 40 "$work/left" | od -c | head -3
-    unread=$((unread + 1))
-  fi
+  check_left "${cases[i]}" "${cases[i + 1]}"
 done
 if ((unread)); then
   fail "$unread of $((${#cases[@]} / 2)) files were not left just after choice 4 under $emulator"
@@ -81,25 +90,52 @@ fi
 echo "$((${#cases[@]} / 2)) files left just after choice 4 under $emulator"
 
 [[ $emulator == wine ]] || exit 0
-# On Windows a Ctrl-Z ends a file's input where it stands: the transcript
-# is the dialogue's own, and the file is left as at its end, then the
-# Ctrl-Z and all after it, which would enter and list another thing.
+# On Windows a Ctrl-Z ends the input where it stands, and a file is left
+# there: each case is the input up to it, then the Ctrl-Z and the rest.
+cases=(
+  # A number that the end of the first block cuts, and a Ctrl-Z after it.
+  "1${spaces:0:65533}12" $'\x1a3 abc 3 4'
+  # A Ctrl-Z in the middle of a name.
+  '1 5 ab' $'\x1acd 3 4'
+)
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+  check_left "${cases[i]}" "${cases[i + 1]}"
+done
+if ((unread)); then
+  fail "$unread of $((${#cases[@]} / 2)) files were not left at their Ctrl-Z under $emulator"
+fi
+echo "$((${#cases[@]} / 2)) files left at their Ctrl-Z under $emulator"
+# The transcript of every dialogue is its own with a Ctrl-Z and more than
+# a block after its input, which would enter and list another thing, from
+# a file and from a pipe; and the file is left as at its end, then the
+# Ctrl-Z and all after it.
 after=$'\x1a'"$spaces"$'1 6 def 3 4\n'
 stopped=0
 for input in "$dialogues"/*.in; do
   name=$(basename "$input" .in)
   { "$emulator" "$program" >/dev/null 2>&1 || true; cat >"$work/left"; } <"$input"
-  { cat "$input" && printf '%s' "$after"; } >"$work/input"
-  { "$emulator" "$program" >"$work/raw" 2>/dev/null || true; cat >"$work/rest"; } <"$work/input"
-  sed 's/\r$//' "$work/raw" >"$work/output"
   printf '%s' "$after" >>"$work/left"
-  if ! cmp -s "$work/output" "${input%.in}.out" || ! cmp -s "$work/rest" "$work/left"; then
-    echo "FAIL: $name with a Ctrl-Z and more after its input"
-    diff <(cat -A "${input%.in}.out") <(cat -A "$work/output") | head -10 || true
-    stopped=$((stopped + 1))
-  fi
+  { cat "$input" && printf '%s' "$after"; } >"$work/input"
+  for how in file pipe; do
+    status=0
+    if [[ $how == file ]]; then
+      { "$emulator" "$program" >"$work/raw" 2>/dev/null || status=$?; cat >"$work/rest"; } \
+        <"$work/input"
+    else
+      # shellcheck disable=SC2002 # the input must be a pipe
+      cat "$work/input" | "$emulator" "$program" >"$work/raw" 2>/dev/null || status=$?
+      cp "$work/left" "$work/rest"
+    fi
+    sed 's/\r$//' "$work/raw" >"$work/output"
+    if ((status != 0)) || ! cmp -s "$work/output" "${input%.in}.out" ||
+      ! cmp -s "$work/rest" "$work/left"; then
+      echo "FAIL: $name with a Ctrl-Z and more after its input, from a $how (status $status)"
+      diff <(cat -A "${input%.in}.out") <(cat -A "$work/output") | head -10 || true
+      stopped=$((stopped + 1))
+    fi
+  done
 done
 if ((stopped)); then
-  fail "$stopped of $count dialogues did not end at a Ctrl-Z under $emulator"
+  fail "$stopped of $((2 * count)) runs of the dialogues did not end at a Ctrl-Z under $emulator"
 fi
-echo "$count dialogues end at a Ctrl-Z under $emulator"
+echo "$count dialogues end at a Ctrl-Z under $emulator, from a file and from a pipe"
