@@ -281,8 +281,10 @@ class Console {
   bool inputLeft_ = false;
 
   // Room for a block read after the few characters of a number that the
-  // end of the last read cut.
-  char input_[kMaxNumberLength + kInputBlockSize];
+  // end of the last read cut. It starts on a 16-byte boundary, so that how
+  // many characters a scan tests one by one before its aligned chunks
+  // does not change with the fields above.
+  alignas(16) char input_[kMaxNumberLength + kInputBlockSize];
   char output_[kOutputBufferSize];
 };
 
