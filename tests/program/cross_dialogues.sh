@@ -45,19 +45,28 @@ if ((failed)); then
 fi
 echo "$count dialogues match under $emulator"
 
-# Runs the program on a file of $1 and then $2, and fails the case unless
-# it exits with 0 and leaves $2 of the file.
+# Runs the program on a file of each case of `cases`, a pair of texts: the
+# input up to where it stops reading, then what must be left of the file.
+# Fails unless it exits with 0 and leaves that of every file, which the
+# report calls $1.
 check_left() {
-  printf '%s%s' "$1" "$2" >"$work/input"
-  printf '%s' "$2" >"$work/expected"
-  local status=0
-  { "$emulator" "$program" >/dev/null 2>&1 || status=$?; cat >"$work/left"; } <"$work/input"
-  if ((status != 0)) || ! cmp -s "$work/left" "$work/expected"; then
-    echo "FAIL: case $((i / 2 + 1)) (status $status): left $(stat -c %s "$work/left")" \
-      "bytes where $(stat -c %s "$work/expected") were due; they start with:"
-    head -c 40 "$work/left" | od -c | head -3
-    unread=$((unread + 1))
+  local i status unread=0 files=$((${#cases[@]} / 2))
+  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    printf '%s%s' "${cases[i]}" "${cases[i + 1]}" >"$work/input"
+    printf '%s' "${cases[i + 1]}" >"$work/expected"
+    status=0
+    { "$emulator" "$program" >/dev/null 2>&1 || status=$?; cat >"$work/left"; } <"$work/input"
+    if ((status != 0)) || ! cmp -s "$work/left" "$work/expected"; then
+      echo "FAIL: case $((i / 2 + 1)) (status $status): left $(stat -c %s "$work/left")" \
+        "bytes where $(stat -c %s "$work/expected") were due; they start with:"
+      head -c 40 "$work/left" | od -c | head -3
+      unread=$((unread + 1))
+    fi
+  done
+  if ((unread)); then
+    fail "$unread of $files files were not left $1 under $emulator"
   fi
+  echo "$files files left $1 under $emulator"
 }
 
 # Each case is the input up to the end of its choice 4, then what must be
@@ -80,14 +89,7 @@ cases=(
   # The Ctrl-Z is the first byte of the second block.
   "${spaces:0:65535}4" $'\x1atail'
 )
-unread=0
-for ((i = 0; i < ${#cases[@]}; i += 2)); do
-  check_left "${cases[i]}" "${cases[i + 1]}"
-done
-if ((unread)); then
-  fail "$unread of $((${#cases[@]} / 2)) files were not left just after choice 4 under $emulator"
-fi
-echo "$((${#cases[@]} / 2)) files left just after choice 4 under $emulator"
+check_left "just after choice 4"
 
 [[ $emulator == wine ]] || exit 0
 # On Windows a Ctrl-Z ends the input where it stands, and a file is left
@@ -98,13 +100,7 @@ cases=(
   # A Ctrl-Z in the middle of a name.
   '1 5 ab' $'\x1acd 3 4'
 )
-for ((i = 0; i < ${#cases[@]}; i += 2)); do
-  check_left "${cases[i]}" "${cases[i + 1]}"
-done
-if ((unread)); then
-  fail "$unread of $((${#cases[@]} / 2)) files were not left at their Ctrl-Z under $emulator"
-fi
-echo "$((${#cases[@]} / 2)) files left at their Ctrl-Z under $emulator"
+check_left "at their Ctrl-Z"
 # The transcript of every dialogue is its own with a Ctrl-Z and more than
 # a block after its input, which would enter and list another thing, from
 # a file and from a pipe; and the file is left as at its end, then the
