@@ -23,6 +23,14 @@ if [[ $emulator == wine ]]; then
   WINEPREFIX=${WINEPREFIX:-$(cd "$(dirname "$program")" && pwd)/wine-prefix}
   export WINEPREFIX
   export WINEDEBUG=-all
+  # One Wine server for all the runs, stopped at the end. Each run would
+  # otherwise start one that stops a few seconds after it, and the next
+  # run, meeting it as it stops, fails at once ("wine client error:0:
+  # recvmsg: Connection reset by peer"), with no output and status 1.
+  mkdir -p "$WINEPREFIX"
+  wineserver -w
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null || true; remove_work' EXIT
 fi
 
 count=0
