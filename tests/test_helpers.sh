@@ -44,13 +44,11 @@ fail() {
 }
 
 # Ends the test as skipped, with status 77, which ctest reports as such,
-# for the reason $1: printed, and written where `make test` reads it,
-# THINGS_SKIPPED_DIR/NAME, when ctest runs the test.
+# for the reason $1, printed on one line: `make test` finds it in ctest's
+# report (tests/skipped_tests.sh). ctest keeps only the start of a long
+# output, so a test skips before it prints much.
 skip() {
   echo "SKIPPED: $1"
-  if [[ -n ${THINGS_SKIPPED_DIR:-} && -n ${THINGS_TEST_NAME:-} ]]; then
-    printf '%s\n' "$1" >"$THINGS_SKIPPED_DIR/$THINGS_TEST_NAME" || true
-  fi
   exit 77
 }
 
