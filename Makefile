@@ -6,8 +6,9 @@
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
-# The builds are make's too; their "Entering directory" lines say nothing.
-MAKEFLAGS += --no-print-directory
+# Targets named together, as in `make clean test`, run one after the other:
+# they share the build folders.
+.NOTPARALLEL:
 
 RELEASE_DIR := build/release
 # What each install put where, for make uninstall; make clean keeps it.
@@ -19,56 +20,73 @@ PREFIX ?= /usr/local
 # Extra arguments for ctest, as in `make test ARGS='-L unit'`.
 ARGS ?=
 SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h tests/*/*.cpp tests/*/*.h fuzz/*.cpp)
-# The benchmark's floor is checked for format only; it is built by the
-# benchmark itself, not by CMake.
+# The benchmark's programs, bench/*.cpp, are built by the benchmark itself,
+# not by CMake, so they are checked for format only.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
 SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/install-packages \
 	debian/tests/end-to-end
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# How many compilers and tests run at once: the -j given to make, as in
+# `make -j8 test`, or else one for each processor.
+PROCESSORS := $(shell nproc 2>/dev/null || echo 2)
+JOBS ?= $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(PROCESSORS))
 
 .PHONY: build run test check test-clang test-libcxx test-sanitized distcheck fuzz lint \
 	bench dist package install uninstall update-dialogues windows arm64 s390x i386 \
 	clean help
 
-# The build folder of the preset $(1): build/$(1), but build/NAME for
-# test-NAME (build/clang for test-clang), as CMakePresets.json has them.
-preset_dir = build/$(patsubst test-%,%,$(1))
+# Runs cmake and ctest as if from a shell, not as commands of this make:
+# the builds run a make of their own, which would otherwise print its
+# "Entering directory" lines and meet this make's jobserver with a -j of
+# its own ("-j2 forced in submake").
+standalone = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
+
+# Fails, saying how to build elsewhere, when build/ cannot be written here,
+# as in a read-only tree, where CMake would say only that it cannot make
+# a folder of its own.
+writable_build = { mkdir -p build 2>/dev/null && test -w build; } || \
+	{ echo "make $@: cannot write build/ here; to build a read-only tree, configure it into a folder elsewhere: cmake -S . -B DIR" >&2; exit 1; }
 # Empties the build folder of the preset $(1) when it was made for another
 # tree, as in a copy of a tree that was built: its cache, and the objects
 # and dependency files all through it, name the other tree's sources, so
 # the build would compile those, and cmake refuses to configure this tree
 # over it (--fresh would keep the objects). The fuzzer's inputs in
 # $(FUZZ_DIR), corpus/ and artifacts/, stay.
-forget_other_tree = cache=$(call preset_dir,$(1))/CMakeCache.txt; \
+forget_other_tree = cache=build/$(1)/CMakeCache.txt; \
 	if test -f "$$cache" && \
 		! grep -qxF 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' "$$cache"; then \
-		find $(call preset_dir,$(1)) -mindepth 1 -maxdepth 1 \
+		find build/$(1) -mindepth 1 -maxdepth 1 \
 			! -name corpus ! -name artifacts -exec rm -rf {} +; \
 	fi
-# Configures the preset $(1), and builds it.
-configure = { $(call forget_other_tree,$(1)); cmake --preset $(1); }
+# Configures the preset $(1), in build/$(1), and builds it, JOBS at a time,
+# with the further options $(2) for the build, such as a --target.
+configure = { $(writable_build); $(call forget_other_tree,$(1)); $(standalone) cmake --preset $(1); }
 configure_and_build = $(call configure,$(1)) && \
-	cmake --build --preset $(1) --parallel $(JOBS)
-# Runs the workflow preset $(1), which configures and builds it (and tests
-# it, for a cross build), building JOBS at a time.
-workflow = $(call forget_other_tree,$(1)); \
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) cmake --workflow --preset $(1)
+	$(standalone) cmake --build --preset $(1) --parallel $(JOBS) $(2)
 
-# Runs the shell command $(1) with its output kept back: nothing is shown
-# when it succeeds, everything on standard error when it fails.
+# Runs the shell command $(1) with its output kept back, in a log in
+# build/: nothing is shown when it succeeds, everything on standard error
+# when it fails.
 define quietly
-log=$$(mktemp) && if ( $(1) ) >"$$log" 2>&1; then rm -f "$$log"; \
+$(writable_build); log=$$(mktemp build/make-log.XXXXXX) && \
+if ( $(1) ) >"$$log" 2>&1; then rm -f "$$log"; \
 else status=$$?; cat "$$log" >&2; rm -f "$$log"; exit "$$status"; fi
 endef
 
-# Succeeds when the C++ compiler builds a program with AddressSanitizer and
-# UndefinedBehaviorSanitizer that runs here: a runtime may be missing, or
-# fail to start on this kernel.
-sanitizers_work = ( probe=$$(mktemp) && \
-	printf 'int main() { return 0; }\n' | \
-	$${CXX:-c++} -fsanitize=address,undefined -x c++ - -o "$$probe" 2>/dev/null && \
-	ASAN_OPTIONS=detect_leaks=1 "$$probe" >/dev/null 2>&1; \
-	status=$$?; rm -f "$$probe"; exit "$$status" )
+# Prints why the C++ compiler cannot build a program with AddressSanitizer
+# and UndefinedBehaviorSanitizer that runs here, or nothing when it can: a
+# runtime may be missing, or fail to start, as under fakeroot, whose
+# library is preloaded before ASan's runtime, which must come first.
+sanitizer_trouble = probe=build/sanitizer-probe; \
+	if ! printf 'int main() { return 0; }\n' | \
+		$${CXX:-c++} -fsanitize=address,undefined -x c++ - -o "$$probe" 2>/dev/null; then \
+		echo "$${CXX:-c++} cannot build with ASan and UBSan here"; \
+	elif ! ASAN_OPTIONS=detect_leaks=1 "$$probe" >/dev/null 2>&1; then \
+		if test -n "$${FAKEROOTKEY:-}"; then \
+			echo "ASan cannot start under fakeroot, whose library is preloaded before ASan's runtime"; \
+		else \
+			echo "a program built with ASan and UBSan does not run here"; \
+		fi; \
+	fi; rm -f "$$probe"
 
 # Fails with a one-line message naming the Debian package $(2) when the
 # command $(1) is missing.
@@ -76,29 +94,26 @@ require = command -v $(1) >/dev/null 2>&1 || \
 	{ echo "make $@: $(1) is missing; install the Debian package $(2)" >&2; exit 1; }
 
 # Runs ctest on the preset $(1) with the options $(2), and ARGS unless
-# $(3) is given. ctest's JUnit report, junit.xml in the build folder,
-# says which tests were skipped, and each wrote why in its skipped/
-# folder (tests/skipped_tests.sh); both are removed first, so that a run
-# that never starts leaves neither. A filter that matches no test fails.
-ctest_run = rm -f $(call preset_dir,$(1))/junit.xml && \
-	mkdir -p $(call preset_dir,$(1))/skipped && \
-	find $(call preset_dir,$(1))/skipped -mindepth 1 -delete && \
-	ctest --preset $(1) --parallel $(JOBS) \
-		--output-junit $(CURDIR)/$(call preset_dir,$(1))/junit.xml $(2) \
+# $(3) is given. ctest's JUnit report, build/$(1)/junit.xml, says which
+# tests were skipped and why (tests/skipped_tests.sh); it is removed
+# first, so that a run that never starts leaves none. A filter that
+# matches no test fails.
+ctest_run = rm -f build/$(1)/junit.xml && \
+	$(standalone) ctest --preset $(1) --parallel $(JOBS) --output-junit junit.xml $(2) \
 		$(if $(3),,$(ARGS))
 # Runs the tests of the preset $(1), then lists those that were skipped
 # and why; fails when a test failed.
 run_tests = status=0; $(call ctest_run,$(1)) || status=$$?; \
-	tests/skipped_tests.sh $(call preset_dir,$(1)); exit "$$status"
+	tests/skipped_tests.sh build/$(1); exit "$$status"
 
 # Builds the preset $(1) and runs its tests.
 build_and_test = $(call configure_and_build,$(1)) && { $(call run_tests,$(1)); }
 
 build:
-	$(call workflow,release)
+	@$(call configure_and_build,release)
 
 run:
-	@$(call quietly,$(call workflow,release))
+	@$(call quietly,$(call configure_and_build,release))
 	@$(RELEASE_DIR)/things
 
 # The program's tests: every test of the test preset, which runs the
@@ -110,20 +125,19 @@ run:
 # tests configure themselves when it is missing.
 test:
 	@$(call forget_other_tree,release)
-	$(call configure_and_build,test)
+	@$(call configure_and_build,test)
 	@status=0; $(call ctest_run,test) || status=$$?; \
 	builds=(build/test); also=(); \
 	if $(if $(strip $(ARGS)),true,false); then \
 		also=(--also "the sanitized unit tests: left out, as ARGS was given"); \
 	elif ((status != 0)); then \
 		also=(--also "the sanitized unit tests: tests above failed"); \
-	elif $(call sanitizers_work); then \
-		{ $(call configure,sanitize) && \
-		cmake --build --preset sanitize --target things_unit_tests --parallel $(JOBS) && \
-		$(call ctest_run,sanitize,-L unit,without ARGS); } || status=$$?; \
-		builds+=(build/sanitize); \
+	elif trouble=$$($(sanitizer_trouble)); [[ -n $$trouble ]]; then \
+		also=(--also "the sanitized unit tests: $$trouble"); \
 	else \
-		also=(--also "the sanitized unit tests: ASan and UBSan do not build or run here"); \
+		{ $(call configure_and_build,test-sanitized,--target things_unit_tests) && \
+		$(call ctest_run,test-sanitized,-L unit,without ARGS); } || status=$$?; \
+		builds+=(build/test-sanitized); \
 	fi; \
 	tests/skipped_tests.sh "$${also[@]}" "$${builds[@]}"; exit "$$status"
 
@@ -131,7 +145,7 @@ check: test
 
 test-clang:
 	@$(call require,clang++,clang)
-	$(call build_and_test,test-clang)
+	@$(call build_and_test,test-clang)
 
 # Every test, built with clang++ and LLVM's libc++ (GoogleTest too, from
 # /usr/src/googletest). The console reads and writes with the system's own
@@ -143,13 +157,16 @@ test-libcxx:
 	@printf '#include <iostream>\nint main() { std::cout << 1; }\n' | \
 		clang++ -stdlib=libc++ -x c++ - -o /dev/null 2>/dev/null || \
 		{ echo "make $@: libc++ is missing; install the Debian packages libc++-dev and libc++abi-dev" >&2; exit 1; }
-	$(call configure_and_build,test-libcxx)
-	@ldd build/libcxx/things | grep -F libc++.so >/dev/null || \
-		{ echo "make $@: build/libcxx/things is not linked with libc++" >&2; exit 1; }
+	@$(call configure_and_build,test-libcxx)
+	@ldd build/test-libcxx/things | grep -F libc++.so >/dev/null || \
+		{ echo "make $@: build/test-libcxx/things is not linked with libc++" >&2; exit 1; }
 	@$(call run_tests,test-libcxx)
 
+# The tests under ASan and UBSan: all but those of the optimised program
+# and those that a sanitizer's runtime keeps from running, the preloaded
+# system call shim, the small stack and the C library alone.
 test-sanitized:
-	$(call build_and_test,sanitize)
+	@$(call build_and_test,test-sanitized)
 
 # The release's checks, as GNU's `make distcheck` makes them, in
 # build/distcheck: the tarball of the last commit, with the working tree's
@@ -163,7 +180,7 @@ test-sanitized:
 distcheck:
 	@source tools/git_archive.sh && is_git_checkout . || \
 		{ echo "make distcheck: needs a git checkout of this tree, which an unpacked tarball is not" >&2; exit 1; }
-	$(call configure,distcheck)
+	@$(call configure,distcheck)
 	@$(call run_tests,distcheck)
 
 # Fuzzes the whole dialogue for FUZZ_SECONDS. New inputs gather in
@@ -174,7 +191,7 @@ fuzz:
 	@echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' | \
 		clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null || \
 		{ echo "make $@: the libFuzzer runtime is missing; install the Debian package libclang-rt-dev" >&2; exit 1; }
-	$(call configure_and_build,fuzz)
+	@$(call configure_and_build,fuzz)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
 	$(FUZZ_DIR)/fuzz/things_fuzzer $(FUZZ_DIR)/corpus fuzz/corpus \
 		-dict=fuzz/things.dict -max_total_time=$(FUZZ_SECONDS) -timeout=2 \
@@ -193,8 +210,7 @@ lint:
 	@$(call require,shellcheck,shellcheck)
 	clang-format --dry-run --Werror $(FORMATTED)
 	shellcheck -x $(SHELL_SCRIPTS)
-	$(call forget_other_tree,lint)
-	cmake --preset lint >/dev/null
+	@$(call configure,lint) >/dev/null
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) | \
 		xargs -P $(JOBS) -n 1 clang-tidy -p build/lint --quiet 2>&1 | \
 		{ grep -v '^[0-9]* warnings\? generated\.$$' || true; }
@@ -207,7 +223,7 @@ bench:
 	@$(call require,strace,strace)
 	@$(call require,/usr/bin/time,time)
 	@$(call require,valgrind,valgrind)
-	@$(call quietly,$(call workflow,release))
+	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things
 
 # The source release: build/dist/things-VERSION.tar.gz of the last commit,
@@ -228,13 +244,11 @@ package:
 # keep records of their own. See tools/install.sh.
 install:
 	@$(absolute_prefix)
-	@$(adopt_records)
-	@$(call quietly,$(call workflow,release))
+	@$(call quietly,$(call configure_and_build,release))
 	tools/install.sh install $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 uninstall:
 	@$(absolute_prefix)
-	@$(adopt_records)
 	tools/install.sh uninstall $(RELEASE_DIR) $(RECORD_DIR) '$(DESTDIR)' '$(PREFIX)'
 
 # PREFIX must be an absolute path: a shell leaves the tilde of
@@ -244,18 +258,10 @@ absolute_prefix = case '$(PREFIX)' in /*) ;; *) \
 	echo "make $@: PREFIX $(PREFIX) is not an absolute path; for your home, write PREFIX=\"\$$HOME/.local\"" >&2; \
 	exit 1 ;; esac
 
-# Installs made before the records had a folder of their own left them in
-# the release build; they move there before anything reads or removes them.
-adopt_records = for earlier in $(RELEASE_DIR)/installed-*.txt; do \
-	if test -f "$$earlier" && ! test -L "$$earlier"; then \
-		mkdir -p $(RECORD_DIR) && mv -n -- "$$earlier" $(RECORD_DIR)/ || exit 1; \
-	fi; \
-done
-
 # Writes every tests/program/dialogues/NAME.out anew from the current program, for
 # review with `git diff` after a deliberate change of the output.
 update-dialogues:
-	@$(call quietly,$(call workflow,release))
+	@$(call quietly,$(call configure_and_build,release))
 	@for input in tests/program/dialogues/*.in; do \
 		$(RELEASE_DIR)/things <"$$input" >"$${input%.in}.out" || exit 1; \
 	done
@@ -266,18 +272,19 @@ update-dialogues:
 windows:
 	@$(call require,x86_64-w64-mingw32-g++,g++-mingw-w64-x86-64)
 	@$(call require,wine,wine)
-	$(call workflow,windows)
+	@$(call configure_and_build,windows)
 	tests/program/cross_dialogues.sh tests/program/dialogues wine build/windows/things.exe
 
 # The program and its unit tests cross-built for Linux on another
-# processor, run under qemu-user: the unit tests and every scripted
-# dialogue. $(1) is the preset, $(2) the GNU target of Debian's cross
-# compiler, g++-$(2), and $(3) qemu-user's emulator of that processor.
+# processor, run under qemu-user: the unit tests, with the list of those
+# skipped, and every scripted dialogue. $(1) is the preset, $(2) the GNU
+# target of Debian's cross compiler, g++-$(2), and $(3) qemu-user's
+# emulator of that processor.
 define linux_cross
 @$(call require,$(2)-g++,g++-$(2))
 @$(call require,$(3),qemu-user)
-$(call workflow,$(1))
-tests/program/cross_dialogues.sh tests/program/dialogues $(3) $(call preset_dir,$(1))/things
+@$(call build_and_test,$(1))
+tests/program/cross_dialogues.sh tests/program/dialogues $(3) build/$(1)/things
 endef
 
 # 64-bit Arm Linux, where plain char is unsigned.
@@ -297,7 +304,6 @@ i386:
 # read-only folder that a test killed at its timeout left, such as an
 # unpacked tarball, is made writable first.
 clean:
-	@$(adopt_records)
 	@if [ -d build ]; then find build -type d ! -perm -u+w -exec chmod u+w {} + 2>/dev/null; true; fi
 	@if [ -d $(RECORD_DIR) ]; then \
 		find build -mindepth 1 -maxdepth 1 ! -path $(RECORD_DIR) -exec rm -rf {} + && \
@@ -315,7 +321,7 @@ help:
 		'make distcheck         check the release: tarball, install, packages' \
 		'make test-clang        every test, built with clang++' \
 		'make test-libcxx       every test, built with clang++ and libc++' \
-		'make test-sanitized    every test under ASan and UBSan' \
+		'make test-sanitized    the tests under ASan and UBSan (see CONTRIBUTING.md)' \
 		'make fuzz              fuzz the dialogue for FUZZ_SECONDS (60)' \
 		'make lint              clang-format, clang-tidy and shellcheck' \
 		'make bench             the benchmark and its targets' \
