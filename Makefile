@@ -23,7 +23,7 @@ SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h tests/*/*.cpp test
 # benchmark itself, not by CMake.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
 SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/install-packages \
-	debian/tests/end-to-end
+	.ci/package-cross debian/tests/end-to-end
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test check test-clang test-libcxx test-sanitized distcheck fuzz lint \
