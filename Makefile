@@ -162,7 +162,7 @@ test-sanitized:
 # a git checkout of its own.
 distcheck:
 	@source tools/git_archive.sh && is_git_checkout . || \
-		{ echo "make distcheck: needs a git checkout of this tree, which an unpacked tarball is not" >&2; exit 1; }
+		{ echo "make distcheck: needs a git checkout of this tree; $$no_checkout" >&2; exit 1; }
 	$(call configure,distcheck)
 	@$(call run_tests,distcheck)
 
