@@ -70,6 +70,7 @@ echo "built by $first, then $second under umask 027 at another path, the same by
 # before the test is reported as skipped.
 require_command dpkg-buildpackage dpkg-dev
 require_command dh debhelper
+require_command ninja ninja-build
 dsc=$(find_built "$packages" 'things_*.dsc')
 packager_environment
 (umask 027 && run_quietly "the source package as nobody" \
