@@ -24,7 +24,7 @@ SOURCES := $(wildcard src/*.cpp src/*.h tests/*.cpp tests/*.h tests/*/*.cpp test
 # not by CMake, so they are checked for format only.
 FORMATTED := $(SOURCES) $(wildcard bench/*.cpp)
 SHELL_SCRIPTS := bench/run.sh tests/*.sh tests/*/*.sh tools/*.sh .ci/run .ci/install-packages \
-	debian/tests/end-to-end
+	.ci/package-cross debian/tests/end-to-end
 # How many compilers and tests run at once: the -j given to make, as in
 # `make -j8 test`, or else one for each processor.
 PROCESSORS := $(shell nproc 2>/dev/null || echo 2)
@@ -179,7 +179,7 @@ test-sanitized:
 # a git checkout of its own.
 distcheck:
 	@source tools/git_archive.sh && is_git_checkout . || \
-		{ echo "make distcheck: needs a git checkout of this tree, which an unpacked tarball is not" >&2; exit 1; }
+		{ echo "make distcheck: needs a git checkout of this tree; $$no_checkout" >&2; exit 1; }
 	@$(call configure,distcheck)
 	@$(call run_tests,distcheck)
 

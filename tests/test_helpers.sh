@@ -67,7 +67,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tools/git_archive.sh"
 # Ends the test as skipped when $1 is not a git checkout, which $2 needs.
 require_git_checkout() {
   require_command git git
-  is_git_checkout "$1" || skip "$1 is not a git checkout, which $2 needs"
+  is_git_checkout "$1" || skip "$1 is not a git checkout, which $2 needs: $no_checkout"
 }
 
 # Prints the user the test runs as: the kernel's real user, not the root

@@ -23,7 +23,7 @@ fail() {
 for tool in git cmake; do
   command -v "$tool" >/dev/null || fail "$tool is missing; install the Debian package $tool"
 done
-is_git_checkout . || fail "needs a git checkout of this tree"
+is_git_checkout . || fail "needs a git checkout of this tree; $no_checkout"
 git rev-parse --verify --quiet HEAD >/dev/null ||
   fail "needs a git checkout with a commit"
 version=$(cmake -P tools/version.cmake CMakeLists.txt)

@@ -3,13 +3,24 @@
 # Sourced by tools/dist.sh and tools/package.sh, by the Makefile's
 # distcheck and by the tests; not run.
 
-# Succeeds when the folder $1 is the top of a git work tree. A tarball
-# unpacked inside another work tree (a packaging repository, say) is not
-# one, though git finds that repository from it.
+# Succeeds when the folder $1 is the top of a git work tree; otherwise
+# sets `no_checkout` to why, on one line. A tarball unpacked inside another
+# work tree (a packaging repository, say) is not one, though git finds
+# that repository from it. Where git refuses the folder, the reason is
+# git's own message: for a clone of another user's, "detected dubious
+# ownership", with the setting that lets it in.
+# shellcheck disable=SC2034 # no_checkout is for the scripts that source this
 is_git_checkout() {
   local top
-  top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) &&
-    [[ $(realpath -- "$top") == "$(realpath -- "$1")" ]]
+  if ! top=$(git -C "$1" rev-parse --show-toplevel 2>&1); then
+    no_checkout="git says: $(tr -s ' \t\n' ' ' <<<"$top")"
+    no_checkout=${no_checkout% }
+    return 1
+  fi
+  if [[ $(realpath -- "$top") != "$(realpath -- "$1")" ]]; then
+    no_checkout="it lies inside the work tree $top, as an unpacked tarball may"
+    return 1
+  fi
 }
 
 # Runs git archive with the options $2... on the commit or tree $1 of the

@@ -49,9 +49,14 @@ source tools/git_archive.sh
 absolute=$(realpath -m -- "$output")
 [[ $absolute == "$top"/build/?* ]] || fail "$output is not a folder in $top/build"
 
+# tools/dist.sh would refuse an unpacked tarball too, but in make dist's
+# name.
+command -v git >/dev/null || fail "git is missing; install the Debian package git"
+is_git_checkout . || fail "needs a git checkout of this tree; $no_checkout"
 command -v dpkg-buildpackage >/dev/null ||
   fail "dpkg-buildpackage is missing; install the Debian package dpkg-dev"
 command -v dh >/dev/null || fail "dh is missing; install the Debian package debhelper"
+command -v ninja >/dev/null || fail "ninja is missing; install the Debian package ninja-build"
 
 # The architecture the packages are built for, as dpkg-buildpackage's
 # -a or --host-arch gives it.

@@ -49,8 +49,11 @@ rm "$clone/.git/info/attributes"
 modes=$(tar -tvzf "$tarball" | awk '{ print $1 }' |
   grep -vxE -e '-rw-r--r--|-rwxr-xr-x|drwxr-xr-x' || true)
 [[ -z $modes ]] || fail "the tarball has entries with other modes: $(sort -u <<<"$modes")"
-diff <(tar -tzf "$tarball" | sed -n "s|^$name/||p" | grep -v -e '/$' -e '^$' | sort) \
-  <(git -C "$clone" ls-files | grep -v '^debian/' | sort) >&2 ||
+# Both list the names as they are: git would quote one with a byte past
+# ASCII, and tar one with a backslash.
+diff <(tar --quoting-style=literal -tzf "$tarball" | sed -n "s|^$name/||p" |
+  grep -v -e '/$' -e '^$' | sort) \
+  <(git -C "$clone" ls-files -z | tr '\0' '\n' | grep -v '^debian/' | sort) >&2 ||
   fail "the tarball does not hold exactly the committed files but debian/ under $name/"
 
 echo "$name.tar.gz is reproducible and holds the committed tree"

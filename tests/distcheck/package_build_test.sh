@@ -23,6 +23,7 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 rm -rf "$output"
 require_command dpkg-buildpackage dpkg-dev
 require_command dh debhelper
+require_command ninja ninja-build
 tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
 
 packager_environment

@@ -85,7 +85,10 @@ echo "${#producers[@]} units built with stack clash protection and more"
 # as the last word on it.
 commands=$packages/compile_commands.json
 [[ -f $commands ]] || fail "no compile commands of the package build"
-mapfile -t compiles < <(grep -E '"command": .* -c [^ ]*/src/[^ /]*\.cpp"' "$commands")
+# CMake quotes a path that holds a space or a ~, as \" in the JSON; the
+# quotes go first, so that the file is found and each option starts a word.
+mapfile -t compiles < <(sed 's/\\"//g' "$commands" |
+  grep -E '"command": .* -c .*/src/[^ /"]*\.cpp"')
 ((${#compiles[@]} >= 4)) || fail "the compile commands name ${#compiles[@]} files of src/"
 for compile in "${compiles[@]}"; do
   [[ $(last_option "$compile" '^-[DU]_FORTIFY_SOURCE(=.*)?$') == \

@@ -14,8 +14,9 @@
 # builds the source package then, whose .dsc and debian.tar must be those
 # of the packages in PACKAGE_DIR, which root built from CLONE_DIR. Without
 # the real root able to hand nobody a folder, that is skipped, with the
-# reason. The binary packages' own reproducibility is reprotest's (see
-# .ci/run).
+# reason; where it can, `self` is skipped instead, since nobody's build
+# differs from the caller's second one in its user alone. The binary
+# packages' own reproducibility is reprotest's (see .ci/run).
 #
 # Usage: reproducible_test.sh SOURCE_DIR CLONE_DIR PACKAGE_DIR self|nobody
 set -euo pipefail
@@ -37,6 +38,8 @@ if [[ $who == nobody ]]; then
     skip "comparing root's build with a regular user's needs root, and this is $first"
   fi
   second_user_work || skip "comparing root's build with a regular user's: $no_second_user"
+elif is_real_root && second_user_work; then
+  skip "run as root, Reproducible.RootAndUserBuildTheSame makes this comparison, nobody building second"
 fi
 tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
 
@@ -67,6 +70,7 @@ echo "built by $first, then $second under umask 027 at another path, the same by
 # before the test is reported as skipped.
 require_command dpkg-buildpackage dpkg-dev
 require_command dh debhelper
+require_command ninja ninja-build
 dsc=$(find_built "$packages" 'things_*.dsc')
 packager_environment
 (umask 027 && run_quietly "the source package as nobody" \

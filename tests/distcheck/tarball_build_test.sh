@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The source tarball that dist_test.sh made in the clone CLONE_DIR,
-# unpacked, builds in a folder of its own (cmake -S TREE -B ELSEWHERE, as a
-# packager builds it), and passes its tests there; the unpacked tree is
-# left as it was, every path with its mode and every file with its sum.
-# No git checkout is about: the tree's checks of a checkout are skipped.
-# The tree is made read-only for the build: run as the real root, the
-# build is nobody's, since root writes through any mode, and where root
-# cannot hand it to nobody the comparison afterwards is what catches a
-# write.
+# unpacked and made read-only, configures and builds in a folder of its
+# own (cmake -S TREE -B ELSEWHERE, as a packager builds it), tests
+# included, and the tree is left as it was, every path with its mode and
+# every file with its sum: a build writes nothing into the source. The
+# tests themselves run once, in tarball_make_test.sh. Run as the real
+# root, the build is nobody's, since root writes through any mode; where
+# root cannot hand it to nobody, the comparison afterwards is what
+# catches a write.
 #
 # Usage: tarball_build_test.sh CLONE_DIR
 set -euo pipefail
@@ -21,7 +21,7 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 
 tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
 name=$(basename "$tarball" .tar.gz)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 as=()
 builder=$(real_user)
@@ -40,18 +40,12 @@ mkdir "$work/source"
 tar -xzf "$tarball" -C "$work/source"
 tree=$work/source/$name
 chmod -R a-w "$tree"
-# No git checkout above the tree lends it a history.
-export GIT_CEILING_DIRECTORIES=$work/source
 before=$(tree_listing "$tree")
 
 build=$work/build
 run_quietly "cmake -S $name -B elsewhere, as $builder" "${as[@]}" cmake -S "$tree" -B "$build"
 run_quietly "the build of $name, as $builder" "${as[@]}" cmake --build "$build" --parallel "$jobs"
-"${as[@]}" ctest --test-dir "$build" --parallel "$jobs" --output-on-failure \
-  --no-tests=error --output-junit "$build/junit.xml" >"$work/test.log" 2>&1 ||
-  { cat "$work/test.log" >&2; fail "the tests of $name, built elsewhere"; }
-grep -E 'tests passed|tests failed' "$work/test.log"
-"$tree/tests/skipped_tests.sh" "$build"
+[[ -x $build/things ]] || fail "the build of $name made no program at elsewhere/things"
 
-diff <(echo "$before") <(tree_listing "$tree") >&2 || fail "building and testing $name changed its tree"
-echo "$name builds elsewhere and passes its tests there, as $builder, the tree read-only and unchanged"
+diff <(echo "$before") <(tree_listing "$tree") >&2 || fail "building $name changed its tree"
+echo "$name builds elsewhere, tests included, as $builder, the tree read-only and unchanged"

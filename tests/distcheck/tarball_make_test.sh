@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # The source tarball that dist_test.sh made in the clone CLONE_DIR,
 # unpacked inside another git work tree, as in a packaging repository:
-# its own `make test` passes, its checks that need a checkout of its own
-# being skipped; `make install` into a DESTDIR and `make uninstall` leave
-# nothing there; and `make clean` leaves the tree holding exactly what the
-# tarball held.
+# its own `make test` passes, the one run of its tests in the release's
+# checks, with its check of a checkout skipped, since the tree is none;
+# `make install` into a DESTDIR and `make uninstall` leave nothing there;
+# and `make clean` leaves the tree as the tarball held it, every path
+# with its mode and every file with its sum.
 #
 # Usage: tarball_make_test.sh CLONE_DIR
 set -euo pipefail
@@ -26,14 +27,13 @@ git -C "$outer" -c user.name=outer -c user.email=outer@example.org \
   commit --quiet --allow-empty --message outer
 tar -xzf "$tarball" -C "$outer"
 tree=$outer/$name
-listing() {
-  (cd "$tree" && find . | LC_ALL=C sort)
-}
-before=$(listing)
+before=$(tree_listing "$tree")
 
 make -C "$tree" test >"$work/test.log" 2>&1 ||
   { cat "$work/test.log" >&2; fail "make test in $name, inside another work tree"; }
 grep -E 'tests passed|tests failed|^skipped|^no test was skipped' "$work/test.log"
+grep -q '^skipped: ReleaseTest\.CheckoutIsTheSameUnderAnyLineEnds: ' "$work/test.log" ||
+  fail "make test in $name, inside another work tree, did not skip its check of a checkout"
 
 destdir=$work/destdir
 run_quietly "make install DESTDIR=..." make -C "$tree" install DESTDIR="$destdir"
@@ -43,5 +43,6 @@ run_quietly "make uninstall DESTDIR=..." make -C "$tree" uninstall DESTDIR="$des
 [[ ! -e $destdir ]] || fail "make uninstall left in the DESTDIR:"$'\n'"$(find "$destdir")"
 
 run_quietly "make clean" make -C "$tree" clean
-diff <(echo "$before") <(listing) >&2 || fail "make clean left $name with other files than the tarball's"
+diff <(echo "$before") <(tree_listing "$tree") >&2 ||
+  fail "after make test, install, uninstall and clean, $name is not as the tarball held it"
 echo "$name, inside another work tree: make test, install, uninstall and clean"
