@@ -17,8 +17,6 @@ source_dir=$1
 clone=$2
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
-# A make of its own, not a part of the make that runs the tests.
-unset MAKEFLAGS MFLAGS MAKELEVEL
 
 require_git_checkout "$source_dir" "make dist"
 

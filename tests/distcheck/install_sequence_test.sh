@@ -26,9 +26,6 @@ set -euo pipefail
 
 source_dir=$1
 steps=$2
-# The make that runs the tests hands its flags and variables down; the
-# steps here are the README's alone.
-unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
 

@@ -17,8 +17,6 @@ clone=$1
 output=$2
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
-# A make of its own, not a part of the make that runs the tests.
-unset MAKEFLAGS MFLAGS MAKELEVEL
 
 rm -rf "$output"
 require_command dpkg-buildpackage dpkg-dev

@@ -27,8 +27,6 @@ packages=$3
 who=$4
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
-# A make of its own, not a part of the make that runs the tests.
-unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX
 
 first=$(real_user)
 second=$first

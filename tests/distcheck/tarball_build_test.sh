@@ -16,8 +16,6 @@ set -euo pipefail
 clone=$1
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
-# A build of its own, not a part of the make that runs the tests.
-unset MAKEFLAGS MFLAGS MAKELEVEL
 
 tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
 name=$(basename "$tarball" .tar.gz)

@@ -14,8 +14,6 @@ set -euo pipefail
 clone=$1
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
-# A make of its own, not a part of the make that runs the tests.
-unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR PREFIX ARGS
 
 require_command git git
 tarball=$(find_built "$clone/build/dist" 'things-*.tar.gz')
