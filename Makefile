@@ -221,7 +221,6 @@ lint:
 # memory and system calls stay bounded; see bench/run.sh.
 bench:
 	@$(call require,strace,strace)
-	@$(call require,/usr/bin/time,time)
 	@$(call require,valgrind,valgrind)
 	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things
