@@ -11,6 +11,8 @@
 // resident memory (ASAN_OPTIONS, in the test-sanitized preset), and this
 // does nothing. Under qemu-user, which keeps its own address space, the
 // bound is not applied either.
+#include "memory_bound.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -18,25 +20,17 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define THINGS_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define THINGS_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 #ifndef THINGS_ADDRESS_SANITIZER
 namespace {
 
-constexpr rlim_t kBoundMiB = 1024;
+constexpr rlim_t kBoundBytes = rlim_t{things::kMemoryBoundMiB} << 20U;
 
 // Called when operator new finds no memory left within the bound.
 [[noreturn]] void boundReached() {
   std::fprintf(stderr,
                "FAIL: the test reached its memory bound of %lu MiB of "
                "address space (tests/memory_bound.cpp)\n",
-               static_cast<unsigned long>(kBoundMiB));
+               things::kMemoryBoundMiB);
   std::abort();
 }
 
@@ -44,7 +38,7 @@ constexpr rlim_t kBoundMiB = 1024;
 [[maybe_unused]] const bool kBounded = [] {
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) == 0) {
-    limit.rlim_cur = std::min(limit.rlim_cur, kBoundMiB << 20U);
+    limit.rlim_cur = std::min(limit.rlim_cur, kBoundBytes);
     setrlimit(RLIMIT_AS, &limit);
   }
   std::set_new_handler(boundReached);
