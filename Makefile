@@ -75,7 +75,8 @@ endef
 # Prints why the C++ compiler cannot build a program with AddressSanitizer
 # and UndefinedBehaviorSanitizer that runs here, or nothing when it can: a
 # runtime may be missing, or fail to start, as under fakeroot, whose
-# library is preloaded before ASan's runtime, which must come first.
+# library is preloaded before ASan's runtime, which must come first, or
+# under a bound of address space, which ASan's shadow memory exceeds.
 sanitizer_trouble = probe=build/sanitizer-probe; \
 	if ! printf 'int main() { return 0; }\n' | \
 		$${CXX:-c++} -fsanitize=address,undefined -x c++ - -o "$$probe" 2>/dev/null; then \
@@ -83,6 +84,8 @@ sanitizer_trouble = probe=build/sanitizer-probe; \
 	elif ! ASAN_OPTIONS=detect_leaks=1 "$$probe" >/dev/null 2>&1; then \
 		if test -n "$${FAKEROOTKEY:-}"; then \
 			echo "ASan cannot start under fakeroot, whose library is preloaded before ASan's runtime"; \
+		elif test "$$(ulimit -v)" != unlimited; then \
+			echo "ASan cannot start under a bound of $$(ulimit -v) KiB of address space (ulimit -v)"; \
 		else \
 			echo "a program built with ASan and UBSan does not run here"; \
 		fi; \
@@ -221,7 +224,6 @@ lint:
 # memory and system calls stay bounded; see bench/run.sh.
 bench:
 	@$(call require,strace,strace)
-	@$(call require,/usr/bin/time,time)
 	@$(call require,valgrind,valgrind)
 	@$(call quietly,$(call configure_and_build,release))
 	bench/run.sh $(RELEASE_DIR)/things

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Runs a command with standard input from a file and standard output to
 // /dev/null, and prints the CPU time it used, user plus system, in seconds
-// to the microsecond: the shell's `time` rounds each to the millisecond,
-// a tenth of what cat takes on the benchmark's inputs.
+// to the microsecond, then its peak resident memory in KiB: the shell's
+// `time` rounds each time to the millisecond, a tenth of what cat takes on
+// the benchmark's inputs. Both come from wait4. The peak is the larger of
+// the command's own and that of the forked copy of this program before it
+// runs the command, which is far smaller, since a fork copies the page
+// tables of the memory it writes, not of its code.
 //
 // Usage: cpu_time INPUT COMMAND [ARGUMENT...]
 
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
   const long micros =
       (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
       usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-  std::printf("%ld.%06ld\n", micros / 1000000, micros % 1000000);
+  // Linux gives ru_maxrss in KiB.
+  std::printf("%ld.%06ld %ld\n", micros / 1000000, micros % 1000000,
+              usage.ru_maxrss);
   return 0;
 }

@@ -56,11 +56,15 @@
 # that a slow moment of a shared machine meets both alike, and the least of
 # each is what the machine gives at its quietest. A ratio over its target is
 # measured again, up to three times in all, and the best measurement counts.
+# bench/cpu_time.cpp times each run, and gives its peak resident memory
+# too. These runs have no other environment either: cat sets its locale
+# from it, which takes memory, and the environment itself lies on the
+# stack.
 #
 # Each input also has three targets of its own:
-#   - peak resident memory within 1 MiB of the run that only chooses 4
-#     (/usr/bin/time -v, under env -i as well), whose own peak is at most
-#     cat's on the same input, the least of 5 runs of each,
+#   - peak resident memory, the least of those runs, within 1 MiB of the
+#     run that only chooses 4, whose own peak is at most cat's on the same
+#     input, the least of as many runs of each,
 #   - standard input read in blocks of 64 KiB, at least half a block per
 #     read on average,
 #   - exactly one write call (write or writev) for each flush the dialogue
@@ -101,14 +105,12 @@ space_byte_target=0.45
 space_byte_aim=0.4
 command_target=750
 command_aim=600
-# The peak memory of starting and quitting is the least of this many runs.
-peak_runs=5
 # What glibc may use in the counted runs: SSE2 alone (see above; the last
 # comma is needed).
 count_tunables=glibc.cpu.hwcaps=-AVX_Fast_Unaligned_Load,-AVX2,-AVX,-ERMS,-SSSE3,-SSE4_1,-SSE4_2,-AVX512F,-AVX512VL,
 
 # Each tool needed, with the Debian package that has it.
-for needed in /usr/bin/time:time strace:strace valgrind:valgrind; do
+for needed in strace:strace valgrind:valgrind; do
   if ! command -v "${needed%%:*}" >/dev/null; then
     echo "bench: ${needed%%:*} is needed (Debian package ${needed#*:})" >&2
     exit 2
@@ -206,33 +208,32 @@ cycles=$((commands / 16))
 short_commands=$((commands - 8 * cycles))
 write_session "$short_commands" "$work/short_session" >/dev/null
 
-# Prints the CPU seconds, user and system, of one run of a command with
-# standard input from $1 and standard output to /dev/null, to the
-# microsecond (bench/cpu_time.cpp).
-cpu_seconds() {
-  "$work/cpu_time" "$@"
+# Appends to $work/runs a line "ATTEMPT WHO SECONDS KIB" for one run of
+# the command $3... on $1, WHO being $2: its CPU seconds, user and system,
+# to the microsecond, and its peak resident memory (bench/cpu_time.cpp),
+# with no other environment.
+timed_run() {
+  local input=$1 who=$2 figures
+  shift 2
+  figures=$(env -i "$work/cpu_time" "$input" "$@")
+  echo "$attempt $who $figures" >>"$work/runs"
 }
 
-# Prints "things_seconds floor_seconds", the least CPU time of `runs` runs
-# of the program on $1, interleaved with as many runs of the floor command
-# on the same input.
-cpu_side_by_side() {
-  local input=$1
+# Times `runs` runs of the program on $1, interleaved with as many runs of
+# the floor command $2... on the same input.
+time_side_by_side() {
+  local input=$1 i
   shift
-  local best_things=999 best_floor=999 t f
   for ((i = 0; i < runs; i++)); do
     # Each goes first every other time, so neither always follows the other.
     if ((i % 2)); then
-      f=$(cpu_seconds "$input" "$@")
-      t=$(cpu_seconds "$input" "$things")
+      timed_run "$input" floor "$@"
+      timed_run "$input" things "$things"
     else
-      t=$(cpu_seconds "$input" "$things")
-      f=$(cpu_seconds "$input" "$@")
+      timed_run "$input" things "$things"
+      timed_run "$input" floor "$@"
     fi
-    best_things=$(awk -v a="$best_things" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
-    best_floor=$(awk -v a="$best_floor" -v b="$f" 'BEGIN { print (b < a ? b : a) }')
   done
-  echo "$best_things $best_floor"
 }
 
 # Prints the instructions callgrind counts in a run of the program, or of
@@ -251,31 +252,6 @@ instructions() {
   fi
 }
 
-# Prints the peak resident memory in KiB of a run of the program, or of
-# the command $2..., on $1, with no other environment: cat sets its locale
-# from it, which takes memory, and the environment itself lies on the stack.
-peak_kib() {
-  local input=$1
-  shift
-  (($#)) || set -- "$things"
-  env -i /usr/bin/time -v "$@" <"$input" >/dev/null 2>"$work/time.txt"
-  awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt" | grep -x '[0-9]*' ||
-    { echo "bench: no peak memory measured for $*" >&2; exit 2; }
-}
-
-# Prints "things_kib cat_kib", the least peak memory of `peak_runs` runs of
-# the program on $1, interleaved with as many runs of cat.
-least_peaks_beside_cat() {
-  local best_things=0 best_cat=0 t c
-  for ((i = 0; i < peak_runs; i++)); do
-    t=$(peak_kib "$1")
-    c=$(peak_kib "$1" "$(command -v cat)")
-    ((best_things && best_things <= t)) || best_things=$t
-    ((best_cat && best_cat <= c)) || best_cat=$c
-  done
-  echo "$best_things $best_cat"
-}
-
 # Prints "reads writes" for a run of the program on $1: its read calls on
 # standard input and its write and writev calls on standard output, a
 # writev counting as one write. The sizes of the writes are kept in
@@ -288,22 +264,84 @@ count_calls() {
     "$work/strace.txt"
 }
 
-peaks=$(least_peaks_beside_cat "$work/quit")
-read -r base_kib cat_kib <<<"$peaks"
-if ! [[ $base_kib =~ ^[0-9]+$ && $cat_kib =~ ^[0-9]+$ ]]; then
-  echo "bench: no peak memory measured to start and quit: $peaks" >&2
-  exit 2
-fi
 start_instructions=$(instructions "$work/quit")
 cat_instructions=$(instructions "$work/quit" "$(command -v cat)")
 quit_bytes=$(stat -c %s "$work/quit")
 
-# Prints one line of the table.
-row() {
-  printf '%-12s %12s %8s %-11s %8s %6s %4s %4s %12s %10s %5s %5s %8s %6s %6s %7s\n' "$@"
+# One line of the table.
+row_format='%-12s %12s %8s %-11s %8s %6s %4s %4s %12s %10s %5s %5s %8s %6s %6s %7s\n'
+
+# Writes the rows of the input `input` to $work/row, with a line "MISSED:
+# ..." under them for each target missed, from the figures measured and the
+# runs in $work/runs; prints "MET PEAK FLOOR_PEAK": MET is 1 when the ratio
+# of CPU time is within its target, or has none, and the peaks are the
+# least of the program's runs and of the floor's. Of the attempts, the one
+# of the lowest ratio counts.
+row_figures() {
+  awk -v input="$input" -v size="$size" -v floor="$floor" -v count="$count" \
+    -v per_from="$per_from" -v per_over="$per_over" -v per_format="$per_format" \
+    -v unit="$unit" -v target="$target" -v aim="$aim" \
+    -v per_target="$per_target" -v per_aim="$per_aim" \
+    -v bytes="$bytes" -v reads="$reads" -v writes="$writes" \
+    -v flushes="${flushes[$input]}" -v min_bytes_per_read="$min_bytes_per_read" \
+    -v base_kib="${base_kib:-}" -v slack_kib="$memory_slack_kib" \
+    -v cat_instructions="$cat_instructions" -v format="$row_format" \
+    -v out="$work/row" '
+  function least(array, key, value) {
+    if (!(key in array) || value < array[key]) array[key] = value
+  }
+  { least(seconds, $1 " " $2, $3); least(kib, $2, $4); attempts[$1] }
+  END {
+    for (a = 1; a in attempts; a++) {
+      f = seconds[a " floor"]
+      # A floor too quick to time counts as a millisecond.
+      r = sprintf("%.3f", seconds[a " things"] / (f < 0.001 ? 0.001 : f))
+      if (a == 1 || r + 0 < ratio + 0) {
+        ratio = r; chosen = a
+      }
+    }
+    peak = kib["things"]
+    ms = sprintf("%.1f", seconds[chosen " things"] * 1000)
+    floor_ms = sprintf("%.1f", seconds[chosen " floor"] * 1000)
+    # The run that only chooses 4 is start-up itself: its targets are the
+    # instructions and peak memory of cat, with no target of time.
+    if (input == "quit") {
+      per = "-"; target = "-"; aim = "-"; per_target = "-"; per_aim = "-"
+    } else {
+      per = sprintf(per_format, per_over ? (count - per_from) / per_over : 0)
+    }
+    printf format, input, size, ms, floor, floor_ms, ratio, target, aim, count, \
+      per (input == "quit" ? "" : unit == "byte" ? "/B" : "/cmd"), per_target, \
+      per_aim, peak, reads, writes, flushes > out
+    if (input == "quit") {
+      printf format, "  cat", size, "-", "-", "-", "-", "-", "-", cat_instructions, \
+        "-", "-", "-", kib["floor"], "-", "-", "-" > out
+      if (count > cat_instructions + 0)
+        printf "  MISSED: %s instructions to start and quit, over cat\047s %s\n", \
+          count, cat_instructions > out
+      if (peak > kib["floor"])
+        printf "  MISSED: peak memory %s KiB to start and quit, over cat\047s %s KiB\n", \
+          peak, kib["floor"] > out
+      base_kib = peak
+    } else {
+      if (ratio + 0 > target + 0)
+        printf "  MISSED: %s times the CPU time of %s, over %s\n", ratio, floor, target > out
+      if (per + 0 > per_target + 0)
+        printf "  MISSED: %s instructions per %s, over %s\n", per, unit, per_target > out
+    }
+    if (peak > base_kib + slack_kib)
+      printf "  MISSED: peak memory %s KiB is over %s + %s KiB\n", peak, base_kib, \
+        slack_kib > out
+    if (bytes >= 64 * 1024 && (reads == 0 || int(bytes / reads) < min_bytes_per_read + 0))
+      printf "  MISSED: %s reads for %s bytes is not reading whole blocks\n", reads, bytes > out
+    if (writes != flushes)
+      printf "  MISSED: %s write calls for %s flushes\n", writes, flushes > out
+    print (input == "quit" || ratio + 0 <= target + 0), peak, kib["floor"]
+  }' "$work/runs"
 }
 
-row input size ms floor floor_ms ratio max aim \
+# shellcheck disable=SC2059 # the format is the table's own
+printf "$row_format" input size ms floor floor_ms ratio max aim \
   instructions per max aim peak_kib reads writes flushes
 failed=0
 for input in quit long_name long_search white_space mixed_space session; do
@@ -317,10 +355,9 @@ for input in quit long_name long_search white_space mixed_space session; do
       floor=write_floor
       floor_command=("$work/write_floor" "$work/sizes")
       target=$floor_ratio_target aim=$floor_ratio_aim
-      short_count=$(instructions "$work/short_session")
-      per=$(awk -v a="$count" -v b="$short_count" -v n="$((commands - short_commands))" \
-        'BEGIN { printf "%.0f", (a - b) / n }')
-      unit=command shown=/cmd per_target=$command_target per_aim=$command_aim
+      per_from=$(instructions "$work/short_session")
+      per_over=$((commands - short_commands)) per_format=%.0f
+      unit=command per_target=$command_target per_aim=$command_aim
       ;;
     *)
       if ((bytes < 1024 * 1024)); then
@@ -329,11 +366,10 @@ for input in quit long_name long_search white_space mixed_space session; do
         size="$((bytes / 1024 / 1024)) MB"
       fi
       floor="cat"
-      floor_command=(cat)
+      floor_command=("$(command -v cat)")
       target=$cat_ratio_target aim=$cat_ratio_aim
-      per=$(awk -v a="$count" -v b="$start_instructions" \
-        -v n="$((bytes - quit_bytes))" 'BEGIN { printf "%.3f", n ? (a - b) / n : 0 }')
-      unit=byte shown=/B
+      per_from=$start_instructions per_over=$((bytes - quit_bytes)) per_format=%.3f
+      unit=byte
       if [[ $input == long_* ]]; then
         per_target=$word_byte_target per_aim=$word_byte_aim
       else
@@ -341,64 +377,21 @@ for input in quit long_name long_search white_space mixed_space session; do
       fi
       ;;
   esac
-  ratio=
-  for ((attempt = 0; attempt < 3; attempt++)); do
-    read -r t f < <(cpu_side_by_side "$file" "${floor_command[@]}")
-    # A floor too quick to time counts as a millisecond.
-    r=$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.3f", a / (b < 0.001 ? 0.001 : b) }')
-    if [[ -z $ratio ]] || awk -v r="$r" -v best="$ratio" 'BEGIN { exit !(r < best) }'; then
-      ratio=$r cpu=$t floor_cpu=$f
-    fi
-    if [[ $input == quit ]] ||
-      awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r <= t) }'; then
+  : >"$work/runs"
+  for ((attempt = 1; attempt <= 3; attempt++)); do
+    time_side_by_side "$file" "${floor_command[@]}"
+    figures=$(row_figures)
+    read -r met peak floor_peak <<<"$figures"
+    if ((met)); then
       break
     fi
   done
-  # The run that only chooses 4 is start-up itself: its targets are cat's
-  # instructions and peak memory, with no target of time.
+  cat "$work/row"
+  if grep -q '^  MISSED' "$work/row"; then
+    failed=1
+  fi
   if [[ $input == quit ]]; then
-    target=- aim=- per=- shown='' per_target=- per_aim=-
-    peak=$base_kib
-  else
-    peak=$(peak_kib "$file")
-  fi
-  row "$input" "$size" "$(awk -v t="$cpu" 'BEGIN { printf "%.1f", t * 1000 }')" \
-    "$floor" "$(awk -v t="$floor_cpu" 'BEGIN { printf "%.1f", t * 1000 }')" \
-    "$ratio" "$target" "$aim" "$count" "$per$shown" \
-    "$per_target" "$per_aim" "$peak" "$reads" "$writes" "${flushes[$input]}"
-  if [[ $input == quit ]]; then
-    row "  cat" "$size" - - - - - - "$cat_instructions" - - - "$cat_kib" - - -
-    if ((count > cat_instructions)); then
-      echo "  MISSED: $count instructions to start and quit, over cat's $cat_instructions"
-      failed=1
-    fi
-    if ((peak > cat_kib)); then
-      echo "  MISSED: peak memory $peak KiB to start and quit, over cat's $cat_kib KiB"
-      failed=1
-    fi
-  fi
-
-  if [[ $input != quit ]] &&
-    awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r > t) }'; then
-    echo "  MISSED: $ratio times the CPU time of $floor, over $target"
-    failed=1
-  fi
-  if [[ $input != quit ]] &&
-    awk -v n="$per" -v t="$per_target" 'BEGIN { exit !(n > t) }'; then
-    echo "  MISSED: $per instructions per $unit, over $per_target"
-    failed=1
-  fi
-  if ((peak > base_kib + memory_slack_kib)); then
-    echo "  MISSED: peak memory $peak KiB is over $base_kib + $memory_slack_kib KiB"
-    failed=1
-  fi
-  if ((bytes >= 64 * 1024 && bytes / reads < min_bytes_per_read)); then
-    echo "  MISSED: $reads reads for $bytes bytes is not reading whole blocks"
-    failed=1
-  fi
-  if ((writes != flushes[$input])); then
-    echo "  MISSED: $writes write calls for ${flushes[$input]} flushes"
-    failed=1
+    base_kib=$peak cat_kib=$floor_peak
   fi
 done
 

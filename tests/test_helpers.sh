@@ -22,6 +22,18 @@ umask 022
 # times the largest that a build here makes: a program under test that
 # writes forever fails instead of filling the disk.
 ulimit -f $((256 * 1024))
+# Nor may one take more than 4 GiB of address space, over ten times the
+# most that one takes in a passing test (a compile, some 350 MiB, in the
+# distcheck tests): one that allocates without end fails, saying that it
+# cannot allocate memory, instead of taking the machine's. This is the soft
+# limit, which a test lifts for a run of this tree's own tests, since they
+# bound themselves. A sanitized program reserves terabytes of address
+# space, which no such bound leaves it; where ASan's own bound on resident
+# memory holds (ASAN_OPTIONS names hard_rss_limit_mb, as the test-sanitized
+# preset's does), it is the only one.
+if [[ ${ASAN_OPTIONS:-} != *hard_rss_limit_mb=* ]]; then
+  ulimit -S -v $((4 * 1024 * 1024))
+fi
 
 # Removes `work`, read-only folders in it included.
 remove_work() {

@@ -8,6 +8,13 @@
 # before or after it. Under Wine it also checks that a Ctrl-Z ends the
 # input where it stands, a file's or a pipe's, with more than a block
 # after it, and that a file is left there.
+# Wine fails to start about once in 5,000 to 10,000 runs: it cannot map
+# the page it shares with its server where that must go, and ends with
+# status 1 before the program runs, having read and written nothing. Its
+# error channel for virtual memory, kept on, says so on standard error
+# ("err:virtual:virtual_alloc_first_teb wine: failed to map the shared
+# user data: c0000018"); a run that fails with that, and only such a run,
+# is run once more, and the output says so.
 #
 # Usage: cross_dialogues.sh DIALOGUE_DIR EMULATOR PROGRAM
 set -euo pipefail
@@ -19,10 +26,12 @@ program=$3
 source "$(dirname "$0")/../test_helpers.sh"
 
 if [[ $emulator == wine ]]; then
-  # A private Wine prefix, made on the first run, and no Wine chatter.
+  # A private Wine prefix, made on the first run, and no Wine chatter but
+  # its errors of virtual memory, which a passing run has none of. (With
+  # -all in it, Debian's wine does not print that wine32 is missing.)
   WINEPREFIX=${WINEPREFIX:-$(cd "$(dirname "$program")" && pwd)/wine-prefix}
   export WINEPREFIX
-  export WINEDEBUG=-all
+  export WINEDEBUG=-all,err+virtual
   # One Wine server for all the runs, stopped at the end. Each run would
   # otherwise start one that stops a few seconds after it, and the next
   # run, meeting it as it stops, fails at once ("wine client error:0:
@@ -33,12 +42,30 @@ if [[ $emulator == wine ]]; then
   trap 'wineserver -k 2>/dev/null || true; remove_work' EXIT
 fi
 
+# What this script prints, whatever a run's own output goes to.
+exec 3>&1
+# Runs the program under the emulator on the standard streams it is given,
+# and returns its status. A run in which Wine failed to start (see above)
+# is run once more, on the same streams, which it left as they were.
+run_program() {
+  local status=0
+  "$emulator" "$program" 2>"$work/run_errors" || status=$?
+  if ((status != 0)) && grep -qF 'failed to map the shared user data' "$work/run_errors"; then
+    echo "$emulator failed to start, status $status, so the run is made once more:" \
+      "$(head -1 "$work/run_errors")" >&3
+    status=0
+    "$emulator" "$program" 2>"$work/run_errors" || status=$?
+  fi
+  cat "$work/run_errors" >&2
+  return "$status"
+}
+
 count=0
 failed=0
 for input in "$dialogues"/*.in; do
   name=$(basename "$input" .in)
   status=0
-  "$emulator" "$program" <"$input" >"$work/raw" 2>"$work/errors" || status=$?
+  run_program <"$input" >"$work/raw" 2>"$work/errors" || status=$?
   sed 's/\r$//' "$work/raw" >"$work/output"
   if ((status != 0)) || ! cmp -s "$work/output" "${input%.in}.out"; then
     echo "FAIL: $name (status $status)"
@@ -63,7 +90,7 @@ check_left() {
     printf '%s%s' "${cases[i]}" "${cases[i + 1]}" >"$work/input"
     printf '%s' "${cases[i + 1]}" >"$work/expected"
     status=0
-    { "$emulator" "$program" >/dev/null 2>&1 || status=$?; cat >"$work/left"; } <"$work/input"
+    { run_program >/dev/null 2>&1 || status=$?; cat >"$work/left"; } <"$work/input"
     if ((status != 0)) || ! cmp -s "$work/left" "$work/expected"; then
       echo "FAIL: case $((i / 2 + 1)) (status $status): left $(stat -c %s "$work/left")" \
         "bytes where $(stat -c %s "$work/expected") were due; they start with:"
@@ -117,17 +144,17 @@ after=$'\x1a'"$spaces"$'1 6 def 3 4\n'
 stopped=0
 for input in "$dialogues"/*.in; do
   name=$(basename "$input" .in)
-  { "$emulator" "$program" >/dev/null 2>&1 || true; cat >"$work/left"; } <"$input"
+  { run_program >/dev/null 2>&1 || true; cat >"$work/left"; } <"$input"
   printf '%s' "$after" >>"$work/left"
   { cat "$input" && printf '%s' "$after"; } >"$work/input"
   for how in file pipe; do
     status=0
     if [[ $how == file ]]; then
-      { "$emulator" "$program" >"$work/raw" 2>/dev/null || status=$?; cat >"$work/rest"; } \
+      { run_program >"$work/raw" 2>/dev/null || status=$?; cat >"$work/rest"; } \
         <"$work/input"
     else
       # shellcheck disable=SC2002 # the input must be a pipe
-      cat "$work/input" | "$emulator" "$program" >"$work/raw" 2>/dev/null || status=$?
+      cat "$work/input" | run_program >"$work/raw" 2>/dev/null || status=$?
       cp "$work/left" "$work/rest"
     fi
     sed 's/\r$//' "$work/raw" >"$work/output"

@@ -160,8 +160,13 @@ TEST(InterruptedCallTest, InterruptedReadsAndWritesAreMadeAgain) {
     ChildStreams streams = ChildStreams::inputFromFile(inputPath);
     streams.output = ChildOutput::kFile;
     streams.outputPath = outputPath;
-    // A sanitized program cannot look for leaks while it is traced.
-    streams.environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    // A sanitized program cannot look for leaks while it is traced; the
+    // other settings it was given, its bound of memory among them, stay.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    streams.environment.emplace_back(
+        std::string("ASAN_OPTIONS=") +
+        (sanitizerOptions == nullptr ? "" : sanitizerOptions) +
+        ":detect_leaks=0");
     ChildProcess things(
         std::vector<std::string>{strace, "-f", "-o", trace.path(), "-P",
                                  inputPath, "-P", outputPath, "-e",

@@ -17,9 +17,15 @@ void* operator new(std::size_t size) {
   if (counting) {
     ++allocations;
   }
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) {
-    throw std::bad_alloc();
+  // As the standard's own does, it asks the new handler for memory until
+  // there is some, or there is no handler (tests/memory_bound.cpp has one).
+  void* p = nullptr;
+  while ((p = std::malloc(size == 0 ? 1 : size)) == nullptr) {
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+      throw std::bad_alloc();
+    }
+    handler();
   }
   return p;
 }
