@@ -26,9 +26,10 @@
 #     cancel out and every command of the cycle counts alike.
 # Under valgrind the program runs on a processor that valgrind makes up, of
 # a kind it chooses after the real one, and glibc picks its memcpy, strcmp
-# and other string functions for that processor. The counted runs set GLIBC_TUNABLES so that
-# glibc sees no feature those choices look at beyond the SSE2 of every
-# x86-64 processor, and picks the same functions everywhere:
+# and other string functions for that processor. The counted runs set
+# GLIBC_TUNABLES so that glibc sees no feature those choices look at
+# beyond the SSE2 of every x86-64 processor, and picks the same functions
+# everywhere:
 #   - ERMS: with it, memcpy copies blocks over a few KiB with `rep movsb`,
 #     which callgrind counts as one instruction per byte, about five times
 #     what the loop over SSE2 registers costs;
@@ -139,10 +140,10 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/things-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# The session's floor makes the writes strace saw the program make.
 "${CXX:-c++}" -O2 -o "$work/write_floor" bench/write_floor.cpp
 "${CXX:-c++}" -O2 -o "$work/cpu_time" bench/cpu_time.cpp
 
-# The session's floor makes the writes strace saw the program make.
 if ! strace -o /dev/null true 2>/dev/null; then
   echo "bench: strace cannot trace here (is ptrace allowed?); nothing measured" >&2
   exit 2

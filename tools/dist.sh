@@ -5,8 +5,9 @@
 # git archive packs the commit as the repository says, whatever git's
 # settings (see tools/git_archive.sh), and gzip -n adds no name or time of
 # its own. So a commit always gives the same bytes, whoever runs it.
-# Changes not committed are left out, and so is the Debian packaging (see .gitattributes), which the
-# Debian source package carries apart from the release.
+# Changes not committed are left out, and so is the Debian packaging (see
+# .gitattributes), which the Debian source package carries apart from the
+# release.
 #
 # Usage: tools/dist.sh
 set -euo pipefail
