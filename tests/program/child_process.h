@@ -7,14 +7,23 @@
 // of its streams are kept, and it cannot write a file larger than that. The
 // test process, whose limit the child inherits, takes that limit too, from
 // the first child it starts on.
+//
+// A wait for output or for the child's end also ends, at once, when the
+// child is blocked reading its standard input and nothing is left there for
+// it: what has not come by then never will, so a test of a program that
+// answers wrongly fails in a fraction of a second, not at its timeout.
+// /proc/PID/syscall shows that; where the kernel does not let the test see
+// it, the waits end at their timeouts alone.
 
 #ifndef THINGS_TESTS_CHILD_PROCESS_H_
 #define THINGS_TESTS_CHILD_PROCESS_H_
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,9 +100,13 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
-  // Waits until the child sleeps, as it does while it waits for input.
-  // Returns false if it has not within `timeout`.
-  bool waitUntilAsleep(std::chrono::milliseconds timeout) const;
+  // The child's process ID while it runs and has not been waited for.
+  pid_t pid() const { return pid_; }
+  // Waits until the child is blocked reading its standard input, with
+  // nothing left there for it. Fails if it has not within `timeout`. Where
+  // the kernel hides the system call the child is in, any sleep counts.
+  ::testing::AssertionResult waitUntilWaitingForInput(
+      std::chrono::milliseconds timeout) const;
 
   // Writes `text` to the child's input pipe.
   bool send(const std::string& text);
@@ -103,29 +116,51 @@ class ChildProcess {
   // fail from then on.
   void closeOutput();
 
-  // Reads output until all of it read so far ends with `suffix`. Returns
-  // false if the output ends or `timeout` passes first.
-  bool readUntil(const std::string& suffix, std::chrono::milliseconds timeout);
-  // Reads output until the child closes it. Returns false on time-out. Past
-  // kOutputLimit bytes the output pipe is closed, so that the child's writes
-  // fail from then on, and this returns false too.
-  bool readToEnd(std::chrono::milliseconds timeout);
+  // Reads output until all of it read so far ends with `suffix`. Fails if
+  // the output ends, the child waits for input, or `timeout` passes first;
+  // the failure says which, and shows the end of the output, where it parts
+  // from `suffix`, and `suffix`.
+  ::testing::AssertionResult readUntil(const std::string& suffix,
+                                       std::chrono::milliseconds timeout);
+  // Reads output until the child closes it. Fails if the child waits for
+  // input or `timeout` passes first, and past kOutputLimit bytes, when the
+  // output pipe is closed, so that the child's writes fail from then on.
+  ::testing::AssertionResult readToEnd(std::chrono::milliseconds timeout);
   // Everything the child has written so far.
   const std::string& output() const { return output_; }
   // Everything the child wrote to its standard error, once it has exited.
   std::string errors();
 
   // Waits for the child to exit and returns its exit status, or -1 if it did
-  // not exit normally within `timeout` (it is then killed).
+  // not exit normally within `timeout` or waits for input instead (it is
+  // killed when this object goes).
   int wait(std::chrono::milliseconds timeout);
   // The signal that ended the child, once wait() has seen it end by one;
   // 0 otherwise.
   int killedBy() const { return killedBy_; }
 
  private:
-  // Reads what is available within `deadline`. Returns false at the end of
-  // the output or on time-out.
-  bool readSome(std::chrono::steady_clock::time_point deadline);
+  // Whether the child is blocked reading its standard input with nothing
+  // there for it, as /proc shows it: kUnknown when it sleeps but the kernel
+  // does not show in which call.
+  enum class InputWait { kNo, kYes, kUnknown };
+  InputWait inputWait() const;
+  // True once inputWait() has said kYes at every call since the first of
+  // them, which `since` keeps, and for long enough that input on its way,
+  // as typed at a terminal, would have come.
+  bool waitsForInput(
+      std::optional<std::chrono::steady_clock::time_point>& since) const;
+
+  // Why reading the output stopped.
+  enum class Stop { kSuffix, kEnded, kLimit, kWaitsForInput, kTimedOut };
+  // Reads output until it ends with `*suffix`, when `suffix` is given, or
+  // until it ends, or the child waits for input, or `timeout` passes.
+  Stop readFor(const std::string* suffix, std::chrono::milliseconds timeout);
+  // Says why, for a failure.
+  static std::string whyStopped(Stop stop, std::chrono::milliseconds timeout);
+  // What a read of the output within a deadline gave.
+  enum class Read { kSome, kNothing, kEnded };
+  Read readSome(std::chrono::steady_clock::time_point deadline);
 
   pid_t pid_ = -1;
   int killedBy_ = 0;
