@@ -210,6 +210,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
   posix_spawn_file_actions_init(&actions);
   addStandardStreams(&actions, streams, inPipe[0], outPipe[1]);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  std::vector<std::string> settings = streams.environment;
+  if (!streams.preload.empty()) {
+    // After the streams are in place: it may take the place of a
+    // descriptor that one of them was copied from.
+    posix_spawn_file_actions_addopen(&actions, kPreloadDescriptor,
+                                     streams.preload.c_str(), O_RDONLY, 0);
+    settings.push_back("LD_PRELOAD=/proc/self/fd/" +
+                       std::to_string(kPreloadDescriptor));
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (streams.newSession) {
@@ -232,7 +241,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-  std::vector<char*> environment = environmentWith(streams.environment);
+  std::vector<char*> environment = environmentWith(settings);
   if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(),
                   environment.data()) != 0) {
     pid_ = -1;

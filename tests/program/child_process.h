@@ -48,6 +48,10 @@ enum class ChildOutput {
   kClosed,  // nothing: the child starts with no standard output at all
 };
 
+// The descriptor at which a child has the library ChildStreams::preload
+// open: the first that its standard streams leave free.
+constexpr int kPreloadDescriptor = 3;
+
 // Where a child's standard streams lead.
 struct ChildStreams {
   ChildInput input = ChildInput::kPipe;
@@ -65,6 +69,12 @@ struct ChildStreams {
   bool newSession = false;
   // Settings added to the child's environment, each "NAME=value".
   std::vector<std::string> environment;
+  // A shared library that the dynamic loader loads into the child before
+  // all others. LD_PRELOAD takes spaces and colons for separators, so the
+  // child is given the library open, at kPreloadDescriptor, and
+  // LD_PRELOAD names that descriptor: the library's path may hold any
+  // character.
+  std::string preload;
 
   // Input from the file `path`, output to a pipe.
   static ChildStreams inputFromFile(const std::string& path) {

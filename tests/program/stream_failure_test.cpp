@@ -104,8 +104,8 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
     ASSERT_EQ(ending.wait(kTimeout), 0);
 
     ChildStreams streams = ChildStreams::inputFromFile(whole.path());
-    streams.environment = {std::string("LD_PRELOAD=") + THINGS_SYSTEM_CALL_SHIM,
-                           "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
+    streams.preload = THINGS_SYSTEM_CALL_SHIM;
+    streams.environment = {"THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
     ChildProcess failing(programUnderTest(), streams);
     ASSERT_TRUE(failing.started());
     EXPECT_TRUE(failing.readToEnd(kTimeout));
