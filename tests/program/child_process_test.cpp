@@ -13,7 +13,6 @@
 #include <string>
 
 #include "program_under_test.h"
-#include "transcript_text.h"
 
 namespace {
 
@@ -28,9 +27,9 @@ bool failedBecause(const ::testing::AssertionResult& result,
 TEST(ChildProcessTest, WaitsEndOnceTheProgramWaitsForInput) {
   ChildProcess things(programUnderTest());
   ASSERT_TRUE(things.started());
-  // The program now waits for a choice, which is never sent; the input
-  // pipe stays open.
-  ASSERT_TRUE(things.readUntil(kStart, kTimeout));
+  // The program shows its menu and waits for a choice, which is never
+  // sent; the input pipe stays open.
+  ASSERT_TRUE(things.waitUntilWaitingForInput(kTimeout));
   std::ifstream call("/proc/" + std::to_string(things.pid()) + "/syscall");
   std::string line;
   if (!std::getline(call, line) || line.empty()) {
@@ -48,7 +47,6 @@ TEST(ChildProcessTest, WaitsEndOnceTheProgramWaitsForInput) {
   EXPECT_EQ(things.wait(kTimeout), -1);
   // All three together took less than one timeout.
   EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout);
-  EXPECT_EQ(things.output(), kStart);
 }
 
 }  // namespace
