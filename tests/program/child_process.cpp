@@ -331,6 +331,9 @@ ChildProcess::Read ChildProcess::readSome(Clock::time_point deadline) {
   output_.append(buffer, kept);
   if (output_.size() == kOutputLimit) {
     closeOutput();
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+    }
     return Read::kEnded;
   }
   return Read::kSome;
@@ -370,7 +373,7 @@ std::string ChildProcess::whyStopped(Stop stop,
       return "the output ended";
     case Stop::kLimit:
       return "the output reached its limit of " + std::to_string(kOutputLimit) +
-             " characters and was closed";
+             " characters, and the program was killed";
     case Stop::kWaitsForInput:
       return "the program waits for input";
     case Stop::kTimedOut:

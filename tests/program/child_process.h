@@ -127,14 +127,16 @@ class ChildProcess {
   void closeOutput();
 
   // Reads output until all of it read so far ends with `suffix`. Fails if
-  // the output ends, the child waits for input, or `timeout` passes first;
-  // the failure says which, and shows the end of the output, where it parts
-  // from `suffix`, and `suffix`.
+  // the output ends or reaches its limit (see readToEnd()), the child waits
+  // for input, or `timeout` passes first; the failure says which, and shows
+  // the end of the output, where it parts from `suffix`, and `suffix`.
   ::testing::AssertionResult readUntil(const std::string& suffix,
                                        std::chrono::milliseconds timeout);
   // Reads output until the child closes it. Fails if the child waits for
   // input or `timeout` passes first, and past kOutputLimit bytes, when the
-  // output pipe is closed, so that the child's writes fail from then on.
+  // output pipe is closed and the child killed: one that writes that much
+  // may go on whether its writes fail or not, and a wait() for it after
+  // that would last to its timeout.
   ::testing::AssertionResult readToEnd(std::chrono::milliseconds timeout);
   // Everything the child has written so far.
   const std::string& output() const { return output_; }
