@@ -259,6 +259,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command,
   }
   if (inputPiped) {
     close(inPipe[0]);
+    // Only this end, not the child's, so that send() can give up on a
+    // child that stops reading.
+    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
     inputFd_ = inPipe[1];
   }
 }
@@ -278,16 +281,23 @@ ChildProcess::~ChildProcess() {
 // Not const: it changes what the child reads.
 // NOLINTNEXTLINE(readability-make-member-function-const)
 bool ChildProcess::send(const std::string& text) {
+  const auto patience = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(kSendPatience)
+          .count());
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(inputFd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      // The pipe is full: wait until the child reads some of it.
+      pollfd p = {inputFd_, POLLOUT, 0};
+      if (poll(&p, 1, patience) == 0) {
+        return false;
+      }
+    } else if (n == 0 || errno != EINTR) {
       return false;
     }
-    done += static_cast<std::size_t>(n);
   }
   return true;
 }

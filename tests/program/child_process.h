@@ -48,6 +48,9 @@ enum class ChildOutput {
   kClosed,  // nothing: the child starts with no standard output at all
 };
 
+// How long send() waits for a child that takes none of its input.
+constexpr std::chrono::seconds kSendPatience{10};
+
 // The descriptor at which a child has the library ChildStreams::preload
 // open: the first that its standard streams leave free.
 constexpr int kPreloadDescriptor = 3;
@@ -118,7 +121,9 @@ class ChildProcess {
   ::testing::AssertionResult waitUntilWaitingForInput(
       std::chrono::milliseconds timeout) const;
 
-  // Writes `text` to the child's input pipe.
+  // Writes `text` to the child's input pipe. Fails, having written part of
+  // it, when the child has taken none of the rest for kSendPatience, as
+  // when it has stopped reading and the pipe is full.
   bool send(const std::string& text);
   // Closes the child's input pipe: the child sees the end of its input.
   void closeInput();
