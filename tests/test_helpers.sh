@@ -55,6 +55,20 @@ fail() {
   exit 1
 }
 
+# Fails the test, saying $3, unless the file $2 holds what the file $1,
+# the expected one, holds. The failure shows the first 40 lines of their
+# unified diff, control characters and other bytes outside ASCII written
+# as cat -v writes them, and how many lines more there are.
+compare() {
+  cmp -s -- "$1" "$2" && return
+  local lines more=
+  diff -u --text --label "$1 (expected)" --label "$2" -- "$1" "$2" |
+    cat -v >"$work/compare.diff" || true
+  lines=$(wc -l <"$work/compare.diff")
+  ((lines <= 40)) || more=$'\n'"... and $((lines - 40)) more lines of the diff"
+  fail "$3"$'\n'"$(head -n 40 "$work/compare.diff")$more"
+}
+
 # Ends the test as skipped, with status 77, which ctest reports as such,
 # for the reason $1, printed on one line: `make test` finds it in ctest's
 # report (tests/skipped_tests.sh). ctest keeps only the start of a long

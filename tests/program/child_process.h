@@ -7,14 +7,23 @@
 // of its streams are kept, and it cannot write a file larger than that. The
 // test process, whose limit the child inherits, takes that limit too, from
 // the first child it starts on.
+//
+// A wait for output or for the child's end also ends, at once, when the
+// child is blocked reading its standard input and nothing is left there for
+// it: what has not come by then never will, so a test of a program that
+// answers wrongly fails in a fraction of a second, not at its timeout.
+// /proc/PID/syscall shows that; where the kernel does not let the test see
+// it, the waits end at their timeouts alone.
 
 #ifndef THINGS_TESTS_CHILD_PROCESS_H_
 #define THINGS_TESTS_CHILD_PROCESS_H_
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +48,13 @@ enum class ChildOutput {
   kClosed,  // nothing: the child starts with no standard output at all
 };
 
+// How long send() waits for a child that takes none of its input.
+constexpr std::chrono::seconds kSendPatience{10};
+
+// The descriptor at which a child has the library ChildStreams::preload
+// open: the first that its standard streams leave free.
+constexpr int kPreloadDescriptor = 3;
+
 // Where a child's standard streams lead.
 struct ChildStreams {
   ChildInput input = ChildInput::kPipe;
@@ -56,6 +72,12 @@ struct ChildStreams {
   bool newSession = false;
   // Settings added to the child's environment, each "NAME=value".
   std::vector<std::string> environment;
+  // A shared library that the dynamic loader loads into the child before
+  // all others. LD_PRELOAD takes spaces and colons for separators, so the
+  // child is given the library open, at kPreloadDescriptor, and
+  // LD_PRELOAD names that descriptor: the library's path may hold any
+  // character.
+  std::string preload;
 
   // Input from the file `path`, output to a pipe.
   static ChildStreams inputFromFile(const std::string& path) {
@@ -91,11 +113,17 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
-  // Waits until the child sleeps, as it does while it waits for input.
-  // Returns false if it has not within `timeout`.
-  bool waitUntilAsleep(std::chrono::milliseconds timeout) const;
+  // The child's process ID while it runs and has not been waited for.
+  pid_t pid() const { return pid_; }
+  // Waits until the child is blocked reading its standard input, with
+  // nothing left there for it. Fails if it has not within `timeout`. Where
+  // the kernel hides the system call the child is in, any sleep counts.
+  ::testing::AssertionResult waitUntilWaitingForInput(
+      std::chrono::milliseconds timeout) const;
 
-  // Writes `text` to the child's input pipe.
+  // Writes `text` to the child's input pipe. Fails, having written part of
+  // it, when the child has taken none of the rest for kSendPatience, as
+  // when it has stopped reading and the pipe is full.
   bool send(const std::string& text);
   // Closes the child's input pipe: the child sees the end of its input.
   void closeInput();
@@ -103,29 +131,53 @@ class ChildProcess {
   // fail from then on.
   void closeOutput();
 
-  // Reads output until all of it read so far ends with `suffix`. Returns
-  // false if the output ends or `timeout` passes first.
-  bool readUntil(const std::string& suffix, std::chrono::milliseconds timeout);
-  // Reads output until the child closes it. Returns false on time-out. Past
-  // kOutputLimit bytes the output pipe is closed, so that the child's writes
-  // fail from then on, and this returns false too.
-  bool readToEnd(std::chrono::milliseconds timeout);
+  // Reads output until all of it read so far ends with `suffix`. Fails if
+  // the output ends or reaches its limit (see readToEnd()), the child waits
+  // for input, or `timeout` passes first; the failure says which, and shows
+  // the end of the output, where it parts from `suffix`, and `suffix`.
+  ::testing::AssertionResult readUntil(const std::string& suffix,
+                                       std::chrono::milliseconds timeout);
+  // Reads output until the child closes it. Fails if the child waits for
+  // input or `timeout` passes first, and past kOutputLimit bytes, when the
+  // output pipe is closed and the child killed: one that writes that much
+  // may go on whether its writes fail or not, and a wait() for it after
+  // that would last to its timeout.
+  ::testing::AssertionResult readToEnd(std::chrono::milliseconds timeout);
   // Everything the child has written so far.
   const std::string& output() const { return output_; }
   // Everything the child wrote to its standard error, once it has exited.
   std::string errors();
 
   // Waits for the child to exit and returns its exit status, or -1 if it did
-  // not exit normally within `timeout` (it is then killed).
+  // not exit normally within `timeout` or waits for input instead (it is
+  // killed when this object goes).
   int wait(std::chrono::milliseconds timeout);
   // The signal that ended the child, once wait() has seen it end by one;
   // 0 otherwise.
   int killedBy() const { return killedBy_; }
 
  private:
-  // Reads what is available within `deadline`. Returns false at the end of
-  // the output or on time-out.
-  bool readSome(std::chrono::steady_clock::time_point deadline);
+  // Whether the child is blocked reading its standard input with nothing
+  // there for it, as /proc shows it: kUnknown when it sleeps but the kernel
+  // does not show in which call.
+  enum class InputWait { kNo, kYes, kUnknown };
+  InputWait inputWait() const;
+  // True once inputWait() has said kYes at every call since the first of
+  // them, which `since` keeps, and for long enough that input on its way,
+  // as typed at a terminal, would have come.
+  bool waitsForInput(
+      std::optional<std::chrono::steady_clock::time_point>& since) const;
+
+  // Why reading the output stopped.
+  enum class Stop { kSuffix, kEnded, kLimit, kWaitsForInput, kTimedOut };
+  // Reads output until it ends with `*suffix`, when `suffix` is given, or
+  // until it ends, or the child waits for input, or `timeout` passes.
+  Stop readFor(const std::string* suffix, std::chrono::milliseconds timeout);
+  // Says why, for a failure.
+  static std::string whyStopped(Stop stop, std::chrono::milliseconds timeout);
+  // What a read of the output within a deadline gave.
+  enum class Read { kSome, kNothing, kEnded };
+  Read readSome(std::chrono::steady_clock::time_point deadline);
 
   pid_t pid_ = -1;
   int killedBy_ = 0;

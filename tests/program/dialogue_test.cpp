@@ -50,7 +50,7 @@ TEST_P(DialogueTest, WritesTheExpectedTranscript) {
   ChildProcess things(programUnderTest(),
                       ChildStreams::inputFromFile(input.string()));
   ASSERT_TRUE(things.started());
-  EXPECT_TRUE(things.readToEnd(kTimeout)) << "output did not end in time";
+  EXPECT_TRUE(things.readToEnd(kTimeout));
   EXPECT_EQ(things.wait(kTimeout), 0);
   EXPECT_EQ(things.output(), readFile(expected));
 }

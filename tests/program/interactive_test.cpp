@@ -35,8 +35,7 @@ void expectEachPromptBeforeItsAnswer(const std::vector<Step>& steps) {
   std::string transcript;
   for (const Step& step : steps) {
     transcript += step.prompt;
-    ASSERT_TRUE(things.readUntil(transcript, kTimeout))
-        << "waited for: " << step.prompt << "\nhad: " << things.output();
+    ASSERT_TRUE(things.readUntil(transcript, kTimeout));
     ASSERT_TRUE(things.send(step.answer));
   }
   EXPECT_TRUE(things.readToEnd(kTimeout));
@@ -147,7 +146,7 @@ TEST(TerminalKeysTest, CtrlCEndsAtOnceWithoutAFarewell) {
   ASSERT_TRUE(things.started());
   ASSERT_TRUE(terminal.type("1\n"));
   const std::string shown = kStart + "\n\nEnter a number: ";
-  ASSERT_TRUE(things.readUntil(shown, kTimeout)) << things.output();
+  ASSERT_TRUE(things.readUntil(shown, kTimeout));
   ASSERT_TRUE(terminal.type("4\x03"));
   EXPECT_TRUE(things.readToEnd(kTimeout));
   EXPECT_EQ(things.wait(kTimeout), -1);

@@ -184,11 +184,8 @@ TEST(InterruptedCallTest, InterruptedReadsAndWritesAreMadeAgain) {
 }
 
 #if defined(THINGS_SYSTEM_CALL_SHIM)
-// What the program writes for `input`, with `environment` added.
-std::string outputFor(const std::string& inputPath,
-                      const std::vector<std::string>& environment = {}) {
-  ChildStreams streams = ChildStreams::inputFromFile(inputPath);
-  streams.environment = environment;
+// What the program writes on `streams`.
+std::string outputFor(const ChildStreams& streams) {
   ChildProcess things(programUnderTest(), streams);
   if (!things.started()) {
     return "(not started)";
@@ -208,18 +205,18 @@ TEST(ShortWriteTest, ShortWritesAreFinishedFromWhereTheyStopped) {
 #else
   TextFile input(longDialogue());
   ASSERT_FALSE(input.path().empty());
-  const std::string undisturbed = outputFor(input.path());
+  const ChildStreams plain = ChildStreams::inputFromFile(input.path());
+  const std::string undisturbed = outputFor(plain);
   ASSERT_TRUE(endsWith(undisturbed, kFarewell)) << undisturbed.substr(0, 200);
   // Pieces of one character, of a few that do not divide the buffer, and
   // of one less than it holds.
   for (const std::size_t piece :
        {std::size_t{1}, std::size_t{7}, things::kOutputBufferSize - 1}) {
     SCOPED_TRACE("writes of at most " + std::to_string(piece));
-    EXPECT_TRUE(sameText(
-        outputFor(input.path(),
-                  {std::string("LD_PRELOAD=") + THINGS_SYSTEM_CALL_SHIM,
-                   "THINGS_WRITE_PIECE=" + std::to_string(piece)}),
-        undisturbed));
+    ChildStreams shimmed = plain;
+    shimmed.preload = THINGS_SYSTEM_CALL_SHIM;
+    shimmed.environment = {"THINGS_WRITE_PIECE=" + std::to_string(piece)};
+    EXPECT_TRUE(sameText(outputFor(shimmed), undisturbed));
   }
 #endif
 }

@@ -41,8 +41,8 @@ fi
 
 for input in "$dialogues"/*.in; do
   run_small "$input" "$work/output"
-  cmp -s "$work/output" "${input%.in}.out" ||
-    fail "$(basename "$input"): output differs with a $stack_kib KiB stack"
+  compare "${input%.in}.out" "$work/output" \
+    "$(basename "$input"): output differs with a $stack_kib KiB stack"
 done
 
 # A name of 200,000 characters is refused as too long, then "short" is
@@ -54,6 +54,6 @@ done
 } >"$work/long_name"
 run_small "$work/long_name" "$work/output"
 "$program" <"$work/long_name" >"$work/expected"
-cmp -s "$work/output" "$work/expected" ||
-  fail "the long name's dialogue differs with a $stack_kib KiB stack"
+compare "$work/expected" "$work/output" \
+  "the long name's dialogue differs with a $stack_kib KiB stack"
 echo "every dialogue and a long name with a $stack_kib KiB stack"

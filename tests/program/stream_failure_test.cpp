@@ -104,8 +104,8 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
     ASSERT_EQ(ending.wait(kTimeout), 0);
 
     ChildStreams streams = ChildStreams::inputFromFile(whole.path());
-    streams.environment = {std::string("LD_PRELOAD=") + THINGS_SYSTEM_CALL_SHIM,
-                           "THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
+    streams.preload = THINGS_SYSTEM_CALL_SHIM;
+    streams.environment = {"THINGS_READ_FAILS_AFTER=" + std::to_string(failAt)};
     ChildProcess failing(programUnderTest(), streams);
     ASSERT_TRUE(failing.started());
     EXPECT_TRUE(failing.readToEnd(kTimeout));
@@ -147,12 +147,11 @@ TEST_F(TerminalTest, InputThatHangsUpEndsTheDialogueWithStatusOne) {
   ASSERT_NO_FATAL_FAILURE(startOnTerminal(Side::kInput));
   ASSERT_TRUE(terminal_.type(typed));
   ASSERT_TRUE(things_->readUntil(
-      expected.substr(0, expected.size() - kFarewell.size()), kTimeout))
-      << things_->output();
+      expected.substr(0, expected.size() - kFarewell.size()), kTimeout));
   // A hang-up while the program waits for an answer fails its read. One
   // that comes before it reads again is reported to it as the end of the
   // input instead.
-  ASSERT_TRUE(things_->waitUntilAsleep(kTimeout));
+  ASSERT_TRUE(things_->waitUntilWaitingForInput(kTimeout));
   terminal_.hangUp();
   EXPECT_TRUE(things_->readToEnd(kTimeout));
   EXPECT_EQ(things_->output(), expected);
@@ -216,7 +215,7 @@ TEST_F(TerminalTest, OutputThatHangsUpEndsWithStatusOne) {
   ASSERT_NO_FATAL_FAILURE(startOnTerminal(Side::kOutput));
   // The first menu has been shown and the program waits for a choice when
   // the terminal goes; the listing it then asks for cannot be shown.
-  ASSERT_TRUE(things_->waitUntilAsleep(kTimeout));
+  ASSERT_TRUE(things_->waitUntilWaitingForInput(kTimeout));
   terminal_.hangUp();
   things_->send("3\n");
   things_->closeInput();

@@ -31,6 +31,6 @@ converted=$(cd "$crlf" && "${git_settings[@]}" git ls-files --eol |
 [[ -z $converted ]] || fail "files checked out with CR LF line ends:"$'\n'"$converted"
 # And what is there: every file the same bytes as in the plain clone.
 while IFS= read -r -d '' file; do
-  cmp -s "$plain/$file" "$crlf/$file" || fail "$file differs in a clone with CR LF settings"
+  compare "$plain/$file" "$crlf/$file" "$file differs in a clone with CR LF settings"
 done < <(git -C "$plain" ls-files -z)
 echo "a clone with CR LF settings holds the same bytes as a plain one"

@@ -20,8 +20,8 @@ things=$work/bin/things
 [[ -x $things ]] || fail "no executable at bin/things"
 "$things" <"$dialogues/enter_display_list.in" >"$work/output" ||
   fail "the installed program exited with status $?"
-cmp -s "$work/output" "$dialogues/enter_display_list.out" ||
-  fail "the installed program wrote another transcript"
+compare "$dialogues/enter_display_list.out" "$work/output" \
+  "the installed program wrote another transcript"
 
 page=$work/share/man/man1/things.1.gz
 [[ -f $page ]] || fail "no manual page at share/man/man1/things.1.gz"

@@ -53,7 +53,7 @@ skipped: Shell.Escaped: a <tag> & "quotes" 'too'
 skipped: Shell.NoReason: (no reason given)
 EOF
 bash "$list" --also "outside: what was left out" "$project/build" >"$work/listed"
-diff -u "$work/expected" "$work/listed" || fail "the list of skips differs"
+compare "$work/expected" "$work/listed" "the list of skips differs"
 
 # No report at all, or one without skips: nothing was skipped.
 mkdir "$work/empty"
