@@ -34,8 +34,11 @@ TEST(MemoryBoundTest, AnAllocationPastTheBoundEndsTheTestAndSaysSo) {
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
   EXPECT_LE(limit.rlim_cur, rlim_t{things::kMemoryBoundMiB} << 20U);
-  EXPECT_DEATH(allocated = new char[std::size_t{2} << 30U],
-               "the test reached its memory bound of 1024 MiB");
+  // Just past the bound: on a 32-bit target, 2 GiB is past the largest
+  // object there can be, and the compiler refuses it.
+  EXPECT_DEATH(
+      allocated = new char[std::size_t{things::kMemoryBoundMiB + 1} << 20U],
+      "the test reached its memory bound of 1024 MiB");
 #endif
 }
 
