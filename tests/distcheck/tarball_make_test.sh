@@ -29,7 +29,7 @@ before=$(tree_listing "$tree")
 
 # Its tests bound their memory themselves, and the sanitized ones could
 # not start under the bound of address space of this one.
-(ulimit -S -v unlimited && make -C "$tree" test) >"$work/test.log" 2>&1 ||
+(ulimit -S -v "$(ulimit -H -v)" && make -C "$tree" test) >"$work/test.log" 2>&1 ||
   { cat "$work/test.log" >&2; fail "make test in $name, inside another work tree"; }
 grep -E 'tests passed|tests failed|^skipped|^no test was skipped' "$work/test.log"
 grep -q '^skipped: ReleaseTest\.CheckoutIsTheSameUnderAnyLineEnds: ' "$work/test.log" ||

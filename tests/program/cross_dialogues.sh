@@ -24,6 +24,10 @@ emulator=$2
 program=$3
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
+# An emulator reserves the whole address space of its guest as it starts,
+# 4 GiB for a 32-bit one, past the bound of address space that the tests
+# take: it runs without it.
+ulimit -S -v "$(ulimit -H -v)"
 
 if [[ $emulator == wine ]]; then
   # A private Wine prefix, made on the first run, and no Wine chatter but
