@@ -181,6 +181,7 @@ test-sanitized:
 # skipped, and the skips are listed at the end, as for make test. It needs
 # a git checkout of its own.
 distcheck:
+	@$(call require,git,git)
 	@source tools/git_archive.sh && is_git_checkout . || \
 		{ echo "make distcheck: needs a git checkout of this tree; $$no_checkout" >&2; exit 1; }
 	@$(call configure,distcheck)

@@ -60,14 +60,18 @@ std::string shownEnd(const std::string& text) {
 }
 
 // Where the text `awaited`, missing from the end of `output`, best lines up
-// with it: the start, within the last kShown characters of `output`, of the
-// longest run that matches `awaited` from its beginning (the latest of
-// equal runs), and the length of that run.
+// with it: the start, within the last kShown characters of `output` or as
+// many as `awaited` has, of the longest run that matches `awaited` from its
+// beginning (the latest of equal runs), and the length of that run. An
+// awaited transcript is most often longer than kShown, and its run starts
+// that far back.
 std::pair<std::size_t, std::size_t> bestStart(const std::string& output,
                                               const std::string& awaited) {
   std::pair<std::size_t, std::size_t> best{output.size(), 0};
-  for (std::size_t start = output.size() - std::min(output.size(), kShown);
-       start < output.size(); ++start) {
+  const std::size_t reach =
+      std::min(output.size(), std::max(kShown, awaited.size()));
+  for (std::size_t start = output.size() - reach; start < output.size();
+       ++start) {
     std::size_t length = 0;
     while (length < awaited.size() && start + length < output.size() &&
            output[start + length] == awaited[length]) {

@@ -5,7 +5,10 @@
 # it is told to, as Wine fails to start or as the program fails, a run
 # that failed as Wine does passes the second time, in a dialogue and in a
 # file that must be left just after choice 4, and says so; a second such
-# failure in a row, or a failure of the program, fails the check.
+# failure in a row, or a failure of the program, fails the check. The
+# transcripts awaited are what the program itself writes for each input:
+# this checks the runs made once more, and the dialogue tests the
+# transcripts, so a change of what the program writes fails those alone.
 #
 # Usage: cross_retry_test.sh PROGRAM CROSS_DIALOGUES_SCRIPT DIALOGUE_DIR
 set -euo pipefail
@@ -15,6 +18,16 @@ script=$2
 dialogues=$3
 # shellcheck source=tests/test_helpers.sh
 source "$(dirname "$0")/../test_helpers.sh"
+
+mkdir "$work/dialogues"
+for input in "$dialogues"/*.in; do
+  name=$(basename "$input" .in)
+  cp "$input" "$work/dialogues/"
+  status=0
+  "$program" <"$input" >"$work/dialogues/$name.out" || status=$?
+  ((status == 0)) || fail "the program exited with status $status on $name.in"
+done
+dialogues=$work/dialogues
 
 wine_failure='err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018'
 # Counts its runs in RUN_COUNT and fails those in FAILING_RUNS, saying
