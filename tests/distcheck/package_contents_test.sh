@@ -96,7 +96,13 @@ DPkg::Options { "--root=$root"; "--log=/dev/null"; "--force-not-root"; };
 END
 as=()
 apt_user=$(real_user)
-if is_real_root; then
+if [[ $apt_user == "root under fakeroot" ]]; then
+  # The kernel's root all the same, whose apt-get would reach the
+  # machine's packages through a slip; fakeroot's chown cannot hand the
+  # commands to nobody.
+  apt_user=
+  no_second_user="this is root under fakeroot, which cannot hand them to nobody"
+elif is_real_root; then
   apt_user=
   if second_user_work; then
     nobody_home
