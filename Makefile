@@ -77,7 +77,7 @@ endef
 # runtime may be missing, or fail to start, as under fakeroot, whose
 # library is preloaded before ASan's runtime, which must come first, or
 # under a bound of address space, which ASan's shadow memory exceeds.
-sanitizer_trouble = probe=build/sanitizer-probe; \
+sanitizer_trouble = probe=$$(mktemp build/sanitizer-probe.XXXXXX); \
 	if ! printf 'int main() { return 0; }\n' | \
 		$${CXX:-c++} -fsanitize=address,undefined -x c++ - -o "$$probe" 2>/dev/null; then \
 		echo "$${CXX:-c++} cannot build with ASan and UBSan here"; \

@@ -58,12 +58,13 @@ fail() {
 # Fails the test, saying $3, unless the file $2 holds what the file $1,
 # the expected one, holds. The failure shows the first 40 lines of their
 # unified diff, control characters and other bytes outside ASCII written
-# as cat -v writes them, and how many lines more there are.
+# as cat -v writes them, each cut at 300 characters, and how many lines
+# more there are.
 compare() {
   cmp -s -- "$1" "$2" && return
   local lines more=
   diff -u --text --label "$1 (expected)" --label "$2" -- "$1" "$2" |
-    cat -v >"$work/compare.diff" || true
+    cat -v | cut -c -300 >"$work/compare.diff" || true
   lines=$(wc -l <"$work/compare.diff")
   ((lines <= 40)) || more=$'\n'"... and $((lines - 40)) more lines of the diff"
   fail "$3"$'\n'"$(head -n 40 "$work/compare.diff")$more"
