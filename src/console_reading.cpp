@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "white_space_scan.h"
+
 // The system's own calls on standard input and output.
 #ifdef _WIN32
 #include <fcntl.h>
@@ -19,135 +21,9 @@
 #include <unistd.h>
 #endif
 
-// SSE2 is part of every x86-64 processor, so this needs no flag of the
-// build; other targets take the portable scans.
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace things {
 
 namespace {
-
-#ifdef __SSE2__
-// Long runs are scanned a chunk at a time: 16 aligned vectors, whose test
-// has no branch inside. Written out by hand, since the portable scans
-// below, a test and a branch for every character, cost about twice the
-// instructions per character that the limits for long names and long runs
-// of white space allow.
-constexpr std::ptrdiff_t kChunkSize = 256;
-constexpr int kVectorsPerChunk = kChunkSize / 16;
-// Most words and runs of white space are short, and a chunk test pays only
-// after the first few characters.
-constexpr std::ptrdiff_t kShortRun = 8;
-
-const __m128i* vectorsOf(const char* chunk) {
-  assert(reinterpret_cast<std::uintptr_t>(chunk) % 16 == 0);
-  return reinterpret_cast<const __m128i*>(chunk);
-}
-
-// True when every byte of `bytes` is 0.
-bool allZero(__m128i bytes) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) ==
-         0xffff;
-}
-
-// False when the chunk at `first` surely holds no white space: when every
-// byte is above ' ', as no white space character is.
-bool chunkMayHoldWhiteSpace(const char* first) {
-  const __m128i* vectors = vectorsOf(first);
-  __m128i least = _mm_load_si128(vectors);
-  for (int i = 1; i < kVectorsPerChunk; ++i) {
-    least = _mm_min_epu8(least, _mm_load_si128(vectors + i));
-  }
-  // Some byte is at most ' ' when subtracting it from '!' leaves more than 0.
-  return !allZero(_mm_subs_epu8(_mm_set1_epi8('!'), least));
-}
-
-// True when every character of the chunk at `first` is white space: when
-// no byte lies below '\t', none above ' ', and none from the one after '\r'
-// to the one before ' '. Each is tested on the chunk's least or greatest
-// byte, the last after subtracting the gap's start, which moves the gap to
-// the bottom.
-constexpr unsigned char kGapStart = '\r' + 1;
-constexpr unsigned char kGapSize = ' ' - kGapStart;
-bool chunkIsWhiteSpace(const char* first) {
-  const __m128i* vectors = vectorsOf(first);
-  const __m128i gapStart = _mm_set1_epi8(static_cast<char>(kGapStart));
-  __m128i least = _mm_load_si128(vectors);
-  __m128i greatest = least;
-  __m128i leastFromGap = _mm_sub_epi8(least, gapStart);
-  for (int i = 1; i < kVectorsPerChunk; ++i) {
-    const __m128i bytes = _mm_load_si128(vectors + i);
-    least = _mm_min_epu8(least, bytes);
-    greatest = _mm_max_epu8(greatest, bytes);
-    leastFromGap = _mm_min_epu8(leastFromGap, _mm_sub_epi8(bytes, gapStart));
-  }
-  const __m128i below = _mm_subs_epu8(_mm_set1_epi8('\t'), least);
-  const __m128i above = _mm_subs_epu8(greatest, _mm_set1_epi8(' '));
-  const __m128i inGap =
-      _mm_subs_epu8(_mm_set1_epi8(static_cast<char>(kGapSize)), leastFromGap);
-  return allZero(_mm_or_si128(_mm_or_si128(below, above), inGap));
-}
-
-// The first character in [first, last) for which `stops` is true, or last.
-// Aligned chunks for which `passes` is true hold no such character and are
-// passed over whole.
-template <typename ChunkTest, typename CharacterTest>
-const char* scan(const char* first, const char* last, ChunkTest passes,
-                 CharacterTest stops) {
-  const char* shortEnd = last - first > kShortRun ? first + kShortRun : last;
-  for (; first != shortEnd; ++first) {
-    if (stops(*first)) {
-      return first;
-    }
-  }
-  for (;;) {
-    for (; first != last && reinterpret_cast<std::uintptr_t>(first) % 16 != 0;
-         ++first) {
-      if (stops(*first)) {
-        return first;
-      }
-    }
-    while (last - first >= kChunkSize && passes(first)) {
-      first += kChunkSize;
-    }
-    // The chunk that ended the loop, or the last few characters.
-    const char* chunkEnd =
-        last - first >= kChunkSize ? first + kChunkSize : last;
-    for (; first != chunkEnd; ++first) {
-      if (stops(*first)) {
-        return first;
-      }
-    }
-    if (first == last) {
-      return last;
-    }
-  }
-}
-
-// The first white space character in [first, last), or last.
-const char* findWhiteSpace(const char* first, const char* last) {
-  return scan(
-      first, last,
-      [](const char* chunk) { return !chunkMayHoldWhiteSpace(chunk); },
-      isWhiteSpace);
-}
-
-// The first character in [first, last) that is not white space, or last.
-const char* skipWhiteSpaceIn(const char* first, const char* last) {
-  return scan(first, last, chunkIsWhiteSpace,
-              [](char c) { return !isWhiteSpace(c); });
-}
-#else
-const char* findWhiteSpace(const char* first, const char* last) {
-  return std::find_if(first, last, isWhiteSpace);
-}
-
-const char* skipWhiteSpaceIn(const char* first, const char* last) {
-  return std::find_if_not(first, last, isWhiteSpace);
-}
-#endif
 
 // Up to 18 characters, the digits of a number text fit 64 bits in every
 // base (16 hexadecimal ones after the "0x" just do), so the magnitude is
@@ -286,7 +162,7 @@ bool Console::readMore() {
 
 bool Console::skipLongWhiteSpace() {
   for (;;) {
-    next_ = skipWhiteSpaceIn(next_, end_);
+    next_ = scanning::skipWhiteSpace(next_, end_);
     if (next_ != end_) {
       return true;
     }
@@ -329,7 +205,7 @@ ReadResult Console::readWord(char* word, std::size_t size) {
   std::size_t length = 0;
   bool fits = true;
   for (;;) {
-    const char* last = findWhiteSpace(next_, end_);
+    const char* last = scanning::findWhiteSpace(next_, end_);
     const auto run = static_cast<std::size_t>(last - next_);
     if (fits && length + run < size) {
       std::memcpy(word + length, next_, run);

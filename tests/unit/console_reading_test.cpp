@@ -616,6 +616,27 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
       const std::size_t kind = length % (sizeof(kAfterRuns) - 1);
       add(kind == 0, std::string(1, kAfterRuns[kind]));
     }
+    // Then words that start with each pair of neighbouring byte values,
+    // 0x01 0x02 to 0xFE 0xFF, each after a run that a chunk test passes
+    // over, and whose end moves on through the chunk from one to the next:
+    // a chunk test must not let a borrow or a carry from one byte into the
+    // next change what it finds. (0x00 has no pair here, since a word's
+    // text ends at it.) When the second byte is white space, the word is
+    // the first byte alone.
+    for (int value = 1; value < 255; ++value) {
+      const char first = static_cast<char>(value);
+      const char second = static_cast<char>(value + 1);
+      if (isWhiteSpace(first)) {
+        continue;
+      }
+      input += std::string(256 + static_cast<std::size_t>(value), space);
+      if (isWhiteSpace(second)) {
+        add(false, std::string(1, first));
+        input += second;
+      } else {
+        add(false, std::string{first, second});
+      }
+    }
     // One console reads them all, across the block edges and wherever
     // they lie in its buffer; a console each tells where each one ends.
     // And where one console leaves the input after the tokens about each
