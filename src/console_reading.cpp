@@ -325,6 +325,10 @@ void SystemChannel::unread(std::size_t count) {
     static_cast<void>(_lseeki64(kInputDescriptor, -back, SEEK_CUR));
   }
 #else
+  // The build asks for 64-bit offsets (_FILE_OFFSET_BITS): with 32 bits,
+  // as 32-bit processors have by default, a seek past 2 GiB into a file
+  // fails.
+  static_assert(sizeof(off_t) >= 8, "file offsets must have 64 bits");
   if (count > 0) {
     static_cast<void>(
         ::lseek(kInputDescriptor, -static_cast<off_t>(count), SEEK_CUR));
