@@ -146,12 +146,14 @@ bool Console::readMore() {
   if (readingStopped_) {
     return false;
   }
-  std::memmove(input_, next_, kept);
-  next_ = input_;
-  end_ = input_ + kept;
-  static_assert(sizeof(input_) == kMaxNumberLength + kInputBlockSize,
-                "a block must fit after the characters kept");
-  const std::size_t count = channel_.read(input_ + kept, kInputBlockSize);
+  static_assert(kMaxNumberLength <= kReadAlignment &&
+                    sizeof(input_) == kReadAlignment + kInputBlockSize,
+                "the characters kept must fit before the block");
+  char* const block = input_ + kReadAlignment;
+  std::memmove(block - kept, next_, kept);
+  next_ = block - kept;
+  end_ = block;
+  const std::size_t count = channel_.read(block, kInputBlockSize);
   if (count == 0) {
     readingStopped_ = true;
     return false;

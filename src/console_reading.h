@@ -37,8 +37,13 @@ namespace things {
 
 // The longest number text a read takes: sign, base prefix and digits.
 constexpr std::size_t kMaxNumberLength = 15;
-// Each read of the input asks for this many characters.
+// Each read of the input asks for this many characters, into a buffer
+// that starts at a multiple of kReadAlignment: an input opened for direct
+// transfers, which skip the system's cache (O_DIRECT), is read only into
+// memory aligned to its device's blocks, and 4096 bytes is the most a disk
+// block commonly takes.
 constexpr std::size_t kInputBlockSize = std::size_t{64} * 1024;
+constexpr std::size_t kReadAlignment = 4096;
 // Output is handed on at every flush, or earlier when the buffer is full.
 constexpr std::size_t kOutputBufferSize = 4096;
 
@@ -280,11 +285,9 @@ class Console {
   // leaveUnconsumedInput() has been called.
   bool inputLeft_ = false;
 
-  // Room for a block read after the few characters of a number that the
-  // end of the last read cut. It starts on a 16-byte boundary, so that how
-  // many characters a scan tests one by one before its aligned chunks
-  // does not change with the fields above.
-  alignas(16) char input_[kMaxNumberLength + kInputBlockSize];
+  // Room for a block read, at kReadAlignment, and before it for the few
+  // characters of a number that the end of the last read cut.
+  alignas(kReadAlignment) char input_[kReadAlignment + kInputBlockSize];
   char output_[kOutputBufferSize];
 };
 

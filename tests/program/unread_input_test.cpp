@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,9 @@ std::string whiteSpace(std::size_t count) {
   return text;
 }
 
-TEST(UnreadInputTest, OffsetIsJustPastTheLastCharacterUsed) {
+// Runs the program on files opened with `flags`, and checks that it leaves
+// each just past the last character it used.
+void expectOffsetsJustPastTheLastCharacterUsed(int flags) {
   struct Case {
     const char* what;
     std::string input;
@@ -55,8 +59,8 @@ TEST(UnreadInputTest, OffsetIsJustPastTheLastCharacterUsed) {
     SCOPED_TRACE(c.what);
     TextFile file(c.input);
     ASSERT_FALSE(file.path().empty());
-    const int fd = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    const int fd = open(file.path().c_str(), O_RDONLY | O_CLOEXEC | flags);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
     ChildStreams streams;
     streams.input = ChildInput::kDescriptor;
     streams.inputFd = fd;
@@ -71,6 +75,26 @@ TEST(UnreadInputTest, OffsetIsJustPastTheLastCharacterUsed) {
         << "be left: " << ::testing::PrintToString(c.unread);
     close(fd);
   }
+}
+
+TEST(UnreadInputTest, OffsetIsJustPastTheLastCharacterUsed) {
+  expectOffsetsJustPastTheLastCharacterUsed(0);
+}
+
+TEST(UnreadInputTest, SameForAFileOpenedForDirectTransfers) {
+  // With O_DIRECT the system reads into the program's memory from the
+  // device itself, and refuses a read whose buffer is not aligned to the
+  // device's blocks; cat reads such a file.
+  TextFile probe("");
+  ASSERT_FALSE(probe.path().empty());
+  const int fd = open(probe.path().c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+  if (fd < 0) {
+    GTEST_SKIP() << "the file system of " << probe.path()
+                 << " does not open files for direct transfers (O_DIRECT): "
+                 << std::strerror(errno);
+  }
+  close(fd);
+  expectOffsetsJustPastTheLastCharacterUsed(O_DIRECT);
 }
 
 TEST(UnreadInputTest, TheNextCommandOfAShellReadsTheRest) {
