@@ -14,6 +14,9 @@
 #     as it is on x86-64. Only its ceilings per byte gate, its own; its
 #     other figures are only shown. Without Debian's i386 cross compiler
 #     (g++-i686-linux-gnu) that part is left out, in one line that says so.
+#   - Continuous integration (.ci/run) benches as well what is installed:
+#     /usr/bin/things of the amd64 package that `make distcheck` built,
+#     with the package's flags, unpacked, against every target.
 #   - By hand, `bench/run.sh PATH` benches any of these; the processor the
 #     program is built for, as readelf reads it, decides what gates.
 #
