@@ -19,6 +19,11 @@
 #     with the package's flags, unpacked, against every target.
 #   - By hand, `bench/run.sh PATH` benches any of these; the processor the
 #     program is built for, as readelf reads it, decides what gates.
+#   - arm64 and s390x, which valgrind cannot run, are not benched. Under
+#     qemu-user, `qemu-aarch64 -singlestep -d nochain,exec -D LOG PROGRAM
+#     <INPUT` logs a line with "Trace" for each instruction the program
+#     runs (qemu-s390x alike): the difference of the counts for a name of
+#     100,000 bytes and one of 200,000, over 100,000, is a figure per byte.
 #
 # The inputs: a 100 MB name, a 100 MB search word, 100 MB of spaces,
 # 100 MB of mixed white space (" \t\r\n" over and over), and a session of
