@@ -222,12 +222,25 @@ lint:
 
 # Counts the instructions of the optimised program on large inputs and a
 # long session, times it against cat and a floor, and checks that its
-# memory and system calls stay bounded; see bench/run.sh.
+# memory and system calls stay bounded; then counts the i386 build's,
+# which only its ceilings per byte gate, or says why it cannot. Both run
+# when the first misses a target; see bench/run.sh.
+have_i386_compiler = command -v i686-linux-gnu-g++ >/dev/null 2>&1
 bench:
 	@$(call require,strace,strace)
 	@$(call require,valgrind,valgrind)
 	@$(call quietly,$(call configure_and_build,release))
-	bench/run.sh $(RELEASE_DIR)/things
+	@if $(have_i386_compiler); then \
+		$(call quietly,$(call configure_and_build,i386,--target things)); fi
+	@status=0; \
+	echo "bench/run.sh $(RELEASE_DIR)/things"; \
+	bench/run.sh $(RELEASE_DIR)/things || status=$$?; \
+	if $(have_i386_compiler); then \
+		echo "bench/run.sh build/i386/things"; \
+		bench/run.sh build/i386/things || status=$$?; \
+	else \
+		echo "bench: i386 left out: i686-linux-gnu-g++ is missing (Debian package g++-i686-linux-gnu)"; \
+	fi; exit "$$status"
 
 # The source release: build/dist/things-VERSION.tar.gz of the last commit,
 # the same bytes for one commit, and its SHA-256 sum; see tools/dist.sh.

@@ -7,6 +7,24 @@
 # a floor, depends on the processor (its caches, its branch prediction, the
 # cost of a system call).
 #
+# What is counted where:
+#   - `make bench` benches the release preset's program against every
+#     target below, then the i386 cross build, build/i386/things, which has
+#     no SSE2 and so runs the console's portable scans; valgrind runs it
+#     as it is on x86-64. Only its ceilings per byte gate, its own; its
+#     other figures are only shown. Without Debian's i386 cross compiler
+#     (g++-i686-linux-gnu) that part is left out, in one line that says so.
+#   - Continuous integration (.ci/run) benches as well what is installed:
+#     /usr/bin/things of the amd64 package that `make distcheck` built,
+#     with the package's flags, unpacked, against every target.
+#   - By hand, `bench/run.sh PATH` benches any of these; the processor the
+#     program is built for, as readelf reads it, decides what gates.
+#   - arm64 and s390x, which valgrind cannot run, are not benched. Under
+#     qemu-user, `qemu-aarch64 -singlestep -d nochain,exec -D LOG PROGRAM
+#     <INPUT` logs a line with "Trace" for each instruction the program
+#     runs (qemu-s390x alike): the difference of the counts for a name of
+#     100,000 bytes and one of 200,000, over 100,000, is a figure per byte.
+#
 # The inputs: a 100 MB name, a 100 MB search word, 100 MB of spaces,
 # 100 MB of mixed white space (" \t\r\n" over and over), and a session of
 # 100,000 menu commands that enters three things and then goes round a
@@ -18,6 +36,7 @@
 # and with the count of start-up taken out:
 #   - per input byte, the name and the search word: at most 0.15 (aim
 #     0.12); the spaces and the mixed white space: at most 0.45 (aim 0.4).
+#     On i386: at most 1.7 (aim 1.2) and 2.4 (aim 1.8).
 #     Start-up is the run that only chooses 4, taken from the count before
 #     it is divided by the bytes; what is left does not depend on the size.
 #   - per menu command: at most 750 (aim 600). It is the difference between
@@ -77,6 +96,7 @@
 # byte or command, each figure beside its target and aim, then the peak
 # memory, the reads, the writes and the flushes. Below the run that only
 # chooses 4, a row "cat" gives cat's instructions and peak memory on it.
+# A target that does not gate shows "-" for its ceiling and aim.
 # Exits with status 1 if any target is missed; aims are only shown.
 #
 # Usage: bench/run.sh [path/to/things]
@@ -106,12 +126,17 @@ space_byte_target=0.45
 space_byte_aim=0.4
 command_target=750
 command_aim=600
+# On i386 the same two per byte, which alone gate there (see above).
+i386_word_byte_target=1.7
+i386_word_byte_aim=1.2
+i386_space_byte_target=2.4
+i386_space_byte_aim=1.8
 # What glibc may use in the counted runs: SSE2 alone (see above; the last
 # comma is needed).
 count_tunables=glibc.cpu.hwcaps=-AVX_Fast_Unaligned_Load,-AVX2,-AVX,-ERMS,-SSSE3,-SSE4_1,-SSE4_2,-AVX512F,-AVX512VL,
 
 # Each tool needed, with the Debian package that has it.
-for needed in strace:strace valgrind:valgrind; do
+for needed in strace:strace valgrind:valgrind readelf:binutils; do
   if ! command -v "${needed%%:*}" >/dev/null; then
     echo "bench: ${needed%%:*} is needed (Debian package ${needed#*:})" >&2
     exit 2
@@ -127,6 +152,17 @@ if [[ $# -ge 1 ]]; then
 else
   make --no-print-directory build >/dev/null
   things=build/release/things
+fi
+
+# Which targets gate: all of them, or on i386 the per-byte ceilings alone,
+# its own, with every other figure only shown.
+gated=all
+label=
+if [[ $(readelf -h "$things" | sed -n 's/^ *Machine: *//p') == 'Intel 80386' ]]; then
+  gated=per-byte
+  label="i386, per byte: "
+  word_byte_target=$i386_word_byte_target word_byte_aim=$i386_word_byte_aim
+  space_byte_target=$i386_space_byte_target space_byte_aim=$i386_space_byte_aim
 fi
 
 # Every run happens on one processor, the last this script may use, so that
@@ -286,7 +322,7 @@ row_figures() {
     -v bytes="$bytes" -v reads="$reads" -v writes="$writes" \
     -v flushes="${flushes[$input]}" -v min_bytes_per_read="$min_bytes_per_read" \
     -v base_kib="${base_kib:-}" -v slack_kib="$memory_slack_kib" \
-    -v cat_instructions="$cat_instructions" -v format="$row_format" \
+    -v cat_instructions="$cat_instructions" -v gated="$gated" -v format="$row_format" \
     -v out="$work/row" '
   function least(array, key, value) {
     if (!(key in array) || value < array[key]) array[key] = value
@@ -304,6 +340,15 @@ row_figures() {
     peak = kib["things"]
     ms = sprintf("%.1f", seconds[chosen " things"] * 1000)
     floor_ms = sprintf("%.1f", seconds[chosen " floor"] * 1000)
+    # A target that does not gate shows "-" for its ceiling and aim, and
+    # no line when its figure is over.
+    all = gated == "all"
+    if (!all) {
+      target = "-"; aim = "-"
+      if (unit != "byte") {
+        per_target = "-"; per_aim = "-"
+      }
+    }
     # The run that only chooses 4 is start-up itself: its targets are the
     # instructions and peak memory of cat, with no target of time.
     if (input == "quit") {
@@ -317,27 +362,27 @@ row_figures() {
     if (input == "quit") {
       printf format, "  cat", size, "-", "-", "-", "-", "-", "-", cat_instructions, \
         "-", "-", "-", kib["floor"], "-", "-", "-" > out
-      if (count > cat_instructions + 0)
+      if (all && count > cat_instructions + 0)
         printf "  MISSED: %s instructions to start and quit, over cat\047s %s\n", \
           count, cat_instructions > out
-      if (peak > kib["floor"])
+      if (all && peak > kib["floor"])
         printf "  MISSED: peak memory %s KiB to start and quit, over cat\047s %s KiB\n", \
           peak, kib["floor"] > out
       base_kib = peak
     } else {
-      if (ratio + 0 > target + 0)
+      if (target != "-" && ratio + 0 > target + 0)
         printf "  MISSED: %s times the CPU time of %s, over %s\n", ratio, floor, target > out
-      if (per + 0 > per_target + 0)
+      if (per_target != "-" && per + 0 > per_target + 0)
         printf "  MISSED: %s instructions per %s, over %s\n", per, unit, per_target > out
     }
-    if (peak > base_kib + slack_kib)
+    if (all && peak > base_kib + slack_kib)
       printf "  MISSED: peak memory %s KiB is over %s + %s KiB\n", peak, base_kib, \
         slack_kib > out
-    if (bytes >= 64 * 1024 && (reads == 0 || int(bytes / reads) < min_bytes_per_read + 0))
+    if (all && bytes >= 64 * 1024 && (reads == 0 || int(bytes / reads) < min_bytes_per_read + 0))
       printf "  MISSED: %s reads for %s bytes is not reading whole blocks\n", reads, bytes > out
-    if (writes != flushes)
+    if (all && writes != flushes)
       printf "  MISSED: %s write calls for %s flushes\n", writes, flushes > out
-    print (input == "quit" || ratio + 0 <= target + 0), peak, kib["floor"]
+    print (target == "-" || ratio + 0 <= target + 0), peak, kib["floor"]
   }' "$work/runs"
 }
 
@@ -397,7 +442,11 @@ for input in quit long_name long_search white_space mixed_space session; do
 done
 
 if ((failed)); then
-  echo "bench: a target was missed"
+  echo "bench: ${label}a target was missed"
   exit 1
+fi
+if [[ $gated != all ]]; then
+  echo "bench: ${label}every target met (the other figures are only shown)"
+  exit 0
 fi
 echo "bench: every target met (start-up within cat's $cat_instructions instructions and $cat_kib KiB; memory within $memory_slack_kib KiB of $base_kib KiB)"
