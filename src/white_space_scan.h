@@ -30,8 +30,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace things {
-namespace scanning {
+namespace things::scanning {
 
 constexpr std::ptrdiff_t kChunkSize = 256;
 // A chunk starts at a multiple of this, which is a vector's size and a
@@ -65,13 +64,13 @@ struct WordChunks {
     return ~Word{0} / 0xff * byte;
   }
 
-  // The `index`th word of the chunk at `chunk`. The address is masked to
-  // the chunk's alignment, which it has already, so that the compiler
+  // The `index`th word of the chunk at `chunk`. The address is taken down
+  // to the chunk's alignment, which it has already, so that the compiler
   // knows the words are aligned: a processor that does not load unaligned
   // words, or loads them slowly, then needs no loads of single bytes.
   static Word wordOf(const char* chunk, int index) {
-    const auto aligned = reinterpret_cast<const char*>(
-        reinterpret_cast<std::uintptr_t>(chunk) & ~(kChunkAlignment - 1));
+    const char* const aligned =
+        chunk - reinterpret_cast<std::uintptr_t>(chunk) % kChunkAlignment;
     Word word;
     std::memcpy(&word, aligned + index * sizeof(Word), sizeof(Word));
     return word;
@@ -230,7 +229,6 @@ const char* skipWhiteSpace(const char* first, const char* last) {
               [](char c) { return !isWhiteSpace(c); });
 }
 
-}  // namespace scanning
-}  // namespace things
+}  // namespace things::scanning
 
 #endif  // THINGS_WHITE_SPACE_SCAN_H_

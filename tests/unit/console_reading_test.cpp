@@ -585,6 +585,33 @@ std::string lettersOf(std::size_t length) {
   return letters;
 }
 
+// Appends to `input` words that start with each pair of neighbouring
+// byte values, 0x01 0x02 to 0xFE 0xFF, each after a run of `space` that a
+// chunk test passes over, and whose end moves on through the chunk from
+// one to the next; and adds them to `tokens`. A chunk test must not let a
+// borrow or a carry from one byte into the next change what it finds.
+// (0x00 has no pair here, since a word's text ends at it.) When the second
+// byte is white space, the word is the first byte alone.
+void appendWordsOfNeighbouringBytes(char space, std::string& input,
+                                    std::vector<Token>& tokens) {
+  for (int value = 1; value < 255; ++value) {
+    const char first = static_cast<char>(value);
+    const char second = static_cast<char>(value + 1);
+    if (isWhiteSpace(first)) {
+      continue;
+    }
+    input += std::string(256 + static_cast<std::size_t>(value), space);
+    const bool alone = isWhiteSpace(second);
+    const std::string word =
+        alone ? std::string(1, first) : std::string{first, second};
+    input += word;
+    tokens.push_back({false, word, input.size()});
+    if (alone) {
+      input += second;
+    }
+  }
+}
+
 TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
   // After the first few characters, the scans may test many characters at
   // a time. So words and runs of white space of every length to past two
@@ -596,7 +623,8 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
   // next word; then runs of 1 to kLongest of the white space character,
   // each followed by a one-character number or word and the next run.
   // Those characters take turns; they are the bytes nearest to white
-  // space, which a chunk test that was a bit off would take for it.
+  // space, which a chunk test that was a bit off would take for it. Last
+  // come words that start with each pair of neighbouring byte values.
   constexpr std::size_t kLongest = 2 * 256 + 88;
   constexpr char kAfterRuns[] = "7x\x01\x08\x0e\x1f!\x7f\x80\x89\x8d\xa0\xff";
   for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
@@ -616,27 +644,7 @@ TEST(ReadWordTest, WordsAndRunsOfWhiteSpaceEndAtEveryOffset) {
       const std::size_t kind = length % (sizeof(kAfterRuns) - 1);
       add(kind == 0, std::string(1, kAfterRuns[kind]));
     }
-    // Then words that start with each pair of neighbouring byte values,
-    // 0x01 0x02 to 0xFE 0xFF, each after a run that a chunk test passes
-    // over, and whose end moves on through the chunk from one to the next:
-    // a chunk test must not let a borrow or a carry from one byte into the
-    // next change what it finds. (0x00 has no pair here, since a word's
-    // text ends at it.) When the second byte is white space, the word is
-    // the first byte alone.
-    for (int value = 1; value < 255; ++value) {
-      const char first = static_cast<char>(value);
-      const char second = static_cast<char>(value + 1);
-      if (isWhiteSpace(first)) {
-        continue;
-      }
-      input += std::string(256 + static_cast<std::size_t>(value), space);
-      if (isWhiteSpace(second)) {
-        add(false, std::string(1, first));
-        input += second;
-      } else {
-        add(false, std::string{first, second});
-      }
-    }
+    appendWordsOfNeighbouringBytes(space, input, tokens);
     // One console reads them all, across the block edges and wherever
     // they lie in its buffer; a console each tells where each one ends.
     // And where one console leaves the input after the tokens about each

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "console_reading.h"
 
@@ -29,7 +30,7 @@ using ChunkForms = ::testing::Types<scanning::WordChunks
 
 struct FormName {
   template <typename Chunks>
-  static std::string GetName(int) {
+  static std::string GetName(int /*index*/) {
     return std::is_same_v<Chunks, scanning::WordChunks> ? "Words" : "Sse2";
   }
 };
@@ -38,7 +39,7 @@ TYPED_TEST_SUITE(ChunkTest, ChunkForms, FormName);
 // An aligned chunk of `fill` over and over, but for two neighbours.
 class Chunk {
  public:
-  explicit Chunk(const std::string& fill) : fill_(fill) {
+  explicit Chunk(std::string fill) : fill_(std::move(fill)) {
     for (std::size_t i = 0; i < sizeof(bytes_); ++i) {
       bytes_[i] = refill(i);
     }
@@ -87,8 +88,9 @@ std::string casesThatDiffer(ChunkTest chunkTest, const std::string& fill,
         const bool found = chunkTest(chunk.with(place, a, b));
         if (found != expected(a, b) && count++ < kShown) {
           char text[96];
-          std::snprintf(text, sizeof(text), "0x%02X 0x%02X at %zu gives %s\n",
-                        first, second, place, found ? "true" : "false");
+          static_cast<void>(std::snprintf(
+              text, sizeof(text), "0x%02X 0x%02X at %zu gives %s\n", first,
+              second, place, found ? "true" : "false"));
           cases += text;
         }
       }
