@@ -97,11 +97,6 @@ void Console::writeAnyNumber(std::int32_t value) {
   put(text, static_cast<std::size_t>(result.ptr - text));
 }
 
-void Console::endLine() {
-  write("\n");
-  flush();
-}
-
 void Console::putLong(const char* text, std::size_t size) {
   while (!outputFailed_) {
     const auto room = static_cast<std::size_t>(outEnd_ - outNext_);

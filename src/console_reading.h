@@ -204,8 +204,14 @@ class Console {
     }
     writeAnyNumber(value);
   }
-  // Writes a newline and flushes.
-  void endLine();
+  // Writes a newline and flushes. Inline, as write() is, so that the
+  // newline is a single store: out of line, beside putLong(), clang++ made
+  // put() a function of its own, which copied the one character with a call
+  // of memcpy.
+  void endLine() {
+    write("\n");
+    flush();
+  }
   // Hands the pending output on and flushes it.
   void flush() {
     if (outNext_ != output_) {
