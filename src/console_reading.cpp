@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 #include "white_space_scan.h"
 
@@ -41,6 +40,27 @@ std::int32_t clampToInt32(std::uint64_t magnitude, bool negative) {
                                   : static_cast<std::int32_t>(magnitude);
 }
 
+// The value of each byte as a digit in a base up to 16, or 16 for a byte
+// that is none: '0' to '9' are 0 to 9, 'a' to 'f' and 'A' to 'F' are 10 to
+// 15. A table, so that the byte that ends a number costs a load and a test
+// like a digit does.
+constexpr unsigned char kNotADigit = 16;
+constexpr struct DigitTable {
+  unsigned char value[256] = {};
+  constexpr DigitTable() {
+    for (unsigned char& v : value) {
+      v = kNotADigit;
+    }
+    for (int d = 0; d < 10; ++d) {
+      value['0' + d] = static_cast<unsigned char>(d);
+    }
+    for (int d = 0; d < 6; ++d) {
+      value['a' + d] = static_cast<unsigned char>(10 + d);
+      value['A' + d] = static_cast<unsigned char>(10 + d);
+    }
+  }
+} kDigits;
+
 // What a scan of a number text found.
 struct NumberScan {
   std::size_t length = 0;  // characters taken: sign, prefix and digits
@@ -62,7 +82,7 @@ NumberScan scanNumber(const char* first, const char* last) {
   if (next != limit && (*next == '+' || *next == '-')) {
     ++next;
   }
-  int base = 10;
+  unsigned base = 10;
   const char* digits = next;
   if (next != limit && *next == '0') {
     ++next;
@@ -73,16 +93,23 @@ NumberScan scanNumber(const char* first, const char* last) {
       base = 8;  // the "0" is the first octal digit
     }
   }
-  // from_chars takes the digits of the base, and no sign, since the
-  // magnitude is unsigned.
+  // The digits of the base, and no sign. A loop of its own rather than
+  // std::from_chars: clang++ does not inline that, and it guards each digit
+  // against an overflow that the length limit already rules out.
   std::uint64_t magnitude = 0;
-  const std::from_chars_result result =
-      std::from_chars(digits, limit, magnitude, base);
+  const char* end = digits;
+  for (; end != limit; ++end) {
+    const unsigned digit = kDigits.value[static_cast<unsigned char>(*end)];
+    if (digit >= base) {
+      break;
+    }
+    magnitude = magnitude * base + digit;
+  }
   NumberScan found;
-  found.length = static_cast<std::size_t>(result.ptr - first);
-  found.found = result.ec == std::errc();
-  found.cut = result.ptr == last &&
-              static_cast<std::size_t>(last - first) < kMaxNumberLength;
+  found.length = static_cast<std::size_t>(end - first);
+  found.found = end != digits;
+  found.cut =
+      end == last && static_cast<std::size_t>(last - first) < kMaxNumberLength;
   found.value = clampToInt32(magnitude, negative);
   return found;
 }
