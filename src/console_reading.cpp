@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "white_space_scan.h"
+#include "white_space_chunks.h"
 
 // The system's own calls on standard input and output.
 #ifdef _WIN32
@@ -23,6 +23,66 @@
 namespace things {
 
 namespace {
+
+// Most words and runs of white space are short, and a chunk test pays only
+// after the first few characters.
+constexpr std::ptrdiff_t kShortRun = 8;
+
+bool isChunkAligned(const char* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % scanning::kChunkAlignment == 0;
+}
+
+// The first character in [first, last) for which `stops` is true, or last.
+// Aligned chunks for which `passes` is true hold no such character and are
+// passed over whole.
+template <typename ChunkTest, typename CharacterTest>
+const char* scan(const char* first, const char* last, ChunkTest passes,
+                 CharacterTest stops) {
+  const char* shortEnd = last - first > kShortRun ? first + kShortRun : last;
+  for (; first != shortEnd; ++first) {
+    if (stops(*first)) {
+      return first;
+    }
+  }
+  for (;;) {
+    for (; first != last && !isChunkAligned(first); ++first) {
+      if (stops(*first)) {
+        return first;
+      }
+    }
+    while (last - first >= scanning::kChunkSize && passes(first)) {
+      first += scanning::kChunkSize;
+    }
+    // The chunk that ended the loop, or the last few characters.
+    const char* chunkEnd = last - first >= scanning::kChunkSize
+                               ? first + scanning::kChunkSize
+                               : last;
+    for (; first != chunkEnd; ++first) {
+      if (stops(*first)) {
+        return first;
+      }
+    }
+    if (first == last) {
+      return last;
+    }
+  }
+}
+
+// The first white space character in [first, last), or last.
+const char* findWhiteSpace(const char* first, const char* last) {
+  return scan(
+      first, last,
+      [](const char* chunk) {
+        return !scanning::TargetChunks::mayHoldWhiteSpace(chunk);
+      },
+      isWhiteSpace);
+}
+
+// The first character in [first, last) that is not white space, or last.
+const char* skipWhiteSpaceIn(const char* first, const char* last) {
+  return scan(first, last, scanning::TargetChunks::areWhiteSpace,
+              [](char c) { return !isWhiteSpace(c); });
+}
 
 // Up to 18 characters, the digits of a number text fit 64 bits in every
 // base (16 hexadecimal ones after the "0x" just do), so the magnitude is
@@ -186,7 +246,7 @@ bool Console::readMore() {
 
 bool Console::skipLongWhiteSpace() {
   for (;;) {
-    next_ = scanning::skipWhiteSpace(next_, end_);
+    next_ = skipWhiteSpaceIn(next_, end_);
     if (next_ != end_) {
       return true;
     }
@@ -229,7 +289,7 @@ ReadResult Console::readWord(char* word, std::size_t size) {
   std::size_t length = 0;
   bool fits = true;
   for (;;) {
-    const char* last = scanning::findWhiteSpace(next_, end_);
+    const char* last = findWhiteSpace(next_, end_);
     const auto run = static_cast<std::size_t>(last - next_);
     if (fits && length + run < size) {
       std::memcpy(word + length, next_, run);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The console's scans for the end of a word and the end of a run of white
-// space.
+// The chunk tests of the console's scans for the end of a word and the end
+// of a run of white space (in console_reading.cpp).
 //
 // A test and a branch for every character cost about twice the
 // instructions per character that long names and long runs of white space
@@ -16,15 +16,13 @@
 // processors all have, and uses those. Both forms are compiled on x86-64,
 // and the tests check each against isWhiteSpace().
 
-#ifndef THINGS_WHITE_SPACE_SCAN_H_
-#define THINGS_WHITE_SPACE_SCAN_H_
+#ifndef THINGS_WHITE_SPACE_CHUNKS_H_
+#define THINGS_WHITE_SPACE_CHUNKS_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-#include "console_reading.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -36,14 +34,6 @@ constexpr std::ptrdiff_t kChunkSize = 256;
 // A chunk starts at a multiple of this, which is a vector's size and a
 // multiple of every word's.
 constexpr std::uintptr_t kChunkAlignment = 16;
-// Most words and runs of white space are short, and a chunk test pays only
-// after the first few characters.
-constexpr std::ptrdiff_t kShortRun = 8;
-
-inline bool isChunkAligned(const char* p) {
-  return reinterpret_cast<std::uintptr_t>(p) % kChunkAlignment == 0;
-}
-
 // The chunk tests in standard C++: the bytes of a word are tested together
 // with the word's own arithmetic, in which a byte may carry or borrow into
 // the next. The tests are built so that this never changes their answer
@@ -178,57 +168,6 @@ using TargetChunks = Sse2Chunks;
 using TargetChunks = WordChunks;
 #endif
 
-// The first character in [first, last) for which `stops` is true, or last.
-// Aligned chunks for which `passes` is true hold no such character and are
-// passed over whole.
-template <typename ChunkTest, typename CharacterTest>
-const char* scan(const char* first, const char* last, ChunkTest passes,
-                 CharacterTest stops) {
-  const char* shortEnd = last - first > kShortRun ? first + kShortRun : last;
-  for (; first != shortEnd; ++first) {
-    if (stops(*first)) {
-      return first;
-    }
-  }
-  for (;;) {
-    for (; first != last && !isChunkAligned(first); ++first) {
-      if (stops(*first)) {
-        return first;
-      }
-    }
-    while (last - first >= kChunkSize && passes(first)) {
-      first += kChunkSize;
-    }
-    // The chunk that ended the loop, or the last few characters.
-    const char* chunkEnd =
-        last - first >= kChunkSize ? first + kChunkSize : last;
-    for (; first != chunkEnd; ++first) {
-      if (stops(*first)) {
-        return first;
-      }
-    }
-    if (first == last) {
-      return last;
-    }
-  }
-}
-
-// The first white space character in [first, last), or last.
-template <typename Chunks = TargetChunks>
-const char* findWhiteSpace(const char* first, const char* last) {
-  return scan(
-      first, last,
-      [](const char* chunk) { return !Chunks::mayHoldWhiteSpace(chunk); },
-      isWhiteSpace);
-}
-
-// The first character in [first, last) that is not white space, or last.
-template <typename Chunks = TargetChunks>
-const char* skipWhiteSpace(const char* first, const char* last) {
-  return scan(first, last, Chunks::areWhiteSpace,
-              [](char c) { return !isWhiteSpace(c); });
-}
-
 }  // namespace things::scanning
 
-#endif  // THINGS_WHITE_SPACE_SCAN_H_
+#endif  // THINGS_WHITE_SPACE_CHUNKS_H_

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The scans' chunk tests, each form this processor has, against
 // isWhiteSpace(): the standard C++ one everywhere, and SSE2 on x86-64.
-#include "white_space_scan.h"
+#include "white_space_chunks.h"
 
 #include <gtest/gtest.h>
 
