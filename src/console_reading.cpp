@@ -28,10 +28,6 @@ namespace {
 // after the first few characters.
 constexpr std::ptrdiff_t kShortRun = 8;
 
-bool isChunkAligned(const char* p) {
-  return reinterpret_cast<std::uintptr_t>(p) % scanning::kChunkAlignment == 0;
-}
-
 // The first character in [first, last) for which `stops` is true, or last.
 // Aligned chunks for which `passes` is true hold no such character and are
 // passed over whole.
@@ -45,7 +41,7 @@ const char* scan(const char* first, const char* last, ChunkTest passes,
     }
   }
   for (;;) {
-    for (; first != last && !isChunkAligned(first); ++first) {
+    for (; first != last && !scanning::isChunkAligned(first); ++first) {
       if (stops(*first)) {
         return first;
       }

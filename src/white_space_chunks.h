@@ -12,13 +12,15 @@
 // bytes in a word.
 //
 // Every target has the chunk tests in standard C++, on the bytes of a
-// machine word at a time; x86-64 has them with SSE2 too, which its
-// processors all have, and uses those. Both forms are compiled on x86-64,
-// and the tests check each against isWhiteSpace().
+// machine word at a time. Where the compiler targets SSE2, as on every
+// x86-64 processor, they come with SSE2 too, and those are used. Both
+// forms are compiled there, and the tests check each against
+// isWhiteSpace().
 
 #ifndef THINGS_WHITE_SPACE_CHUNKS_H_
 #define THINGS_WHITE_SPACE_CHUNKS_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +36,11 @@ constexpr std::ptrdiff_t kChunkSize = 256;
 // A chunk starts at a multiple of this, which is a vector's size and a
 // multiple of every word's.
 constexpr std::uintptr_t kChunkAlignment = 16;
+
+inline bool isChunkAligned(const char* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % kChunkAlignment == 0;
+}
+
 // The chunk tests in standard C++: the bytes of a word are tested together
 // with the word's own arithmetic, in which a byte may carry or borrow into
 // the next. The tests are built so that this never changes their answer
@@ -55,9 +62,10 @@ struct WordChunks {
   }
 
   // The `index`th word of the chunk at `chunk`. The address is taken down
-  // to the chunk's alignment, which it has already, so that the compiler
-  // knows the words are aligned: a processor that does not load unaligned
-  // words, or loads them slowly, then needs no loads of single bytes.
+  // to the chunk's alignment, which it has already, so that GCC knows the
+  // words are aligned: a processor that does not load unaligned words, or
+  // loads them slowly, then needs no loads of single bytes. (clang 14 does
+  // not see it.)
   static Word wordOf(const char* chunk, int index) {
     const char* const aligned =
         chunk - reinterpret_cast<std::uintptr_t>(chunk) % kChunkAlignment;
@@ -72,7 +80,9 @@ struct WordChunks {
   // whose top bit was set already. A borrow changes only the bytes above
   // the byte it starts from, and that byte is below '!' itself: so a byte
   // may be flagged wrongly, but only in a word that holds a byte below '!'.
+  // REQUIRES: isChunkAligned(first), and kChunkSize characters from it
   static bool mayHoldWhiteSpace(const char* first) {
+    assert(isChunkAligned(first));
     Word flags = 0;
 #pragma GCC unroll 16
     for (int i = 0; i < kWordsPerChunk; ++i) {
@@ -93,7 +103,9 @@ struct WordChunks {
   // carries into the next byte. A byte that carries, 0xC9 and up, has bits
   // of 0xD0 set, and `bits` takes it as it is: so a carry changes the sums
   // above it only in a chunk that is not all white space.
+  // REQUIRES: isChunkAligned(first), and kChunkSize characters from it
   static bool areWhiteSpace(const char* first) {
+    assert(isChunkAligned(first));
     Word bits = 0;
     Word bitsPlus55 = 0;
 #pragma GCC unroll 16
@@ -107,7 +119,7 @@ struct WordChunks {
 };
 
 #ifdef __SSE2__
-// The chunk tests on x86-64, 16 bytes to a vector. Their loops are
+// The chunk tests with SSE2, 16 bytes to a vector. Their loops are
 // unrolled wholly, which GCC does by itself only at -O3.
 struct Sse2Chunks {
   static constexpr int kVectorsPerChunk = kChunkSize / 16;
@@ -124,7 +136,9 @@ struct Sse2Chunks {
 
   // False when every byte of the chunk at `first` is above ' ', as no
   // white space character is.
+  // REQUIRES: isChunkAligned(first), and kChunkSize characters from it
   static bool mayHoldWhiteSpace(const char* first) {
+    assert(isChunkAligned(first));
     const __m128i* vectors = vectorsOf(first);
     __m128i least = _mm_load_si128(vectors);
 #pragma GCC unroll 16
@@ -141,7 +155,9 @@ struct Sse2Chunks {
   // to the one before ' '. Each is tested on the chunk's least or greatest
   // byte, the last after subtracting the gap's start, which moves the gap
   // to the bottom.
+  // REQUIRES: isChunkAligned(first), and kChunkSize characters from it
   static bool areWhiteSpace(const char* first) {
+    assert(isChunkAligned(first));
     constexpr unsigned char kGapStart = '\r' + 1;
     constexpr unsigned char kGapSize = ' ' - kGapStart;
     const __m128i* vectors = vectorsOf(first);

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "console_reading.h"
@@ -18,23 +17,20 @@ namespace {
 
 using scanning::kChunkSize;
 
-template <typename Chunks>
-class ChunkTest : public ::testing::Test {};
-
-using ChunkForms = ::testing::Types<scanning::WordChunks
-#ifdef __SSE2__
-                                    ,
-                                    scanning::Sse2Chunks
-#endif
-                                    >;
-
-struct FormName {
-  template <typename Chunks>
-  static std::string GetName(int /*index*/) {
-    return std::is_same_v<Chunks, scanning::WordChunks> ? "Words" : "Sse2";
-  }
+// The chunk tests of one form, and its name.
+struct ChunkForm {
+  const char* name;
+  bool (*mayHoldWhiteSpace)(const char*);
+  bool (*areWhiteSpace)(const char*);
 };
-TYPED_TEST_SUITE(ChunkTest, ChunkForms, FormName);
+constexpr ChunkForm kForms[] = {
+    {"words", scanning::WordChunks::mayHoldWhiteSpace,
+     scanning::WordChunks::areWhiteSpace},
+#ifdef __SSE2__
+    {"SSE2", scanning::Sse2Chunks::mayHoldWhiteSpace,
+     scanning::Sse2Chunks::areWhiteSpace},
+#endif
+};
 
 // An aligned chunk of `fill` over and over, but for two neighbours.
 class Chunk {
@@ -106,7 +102,7 @@ bool isWhiteSpaceByte(unsigned char byte) {
   return isWhiteSpace(static_cast<char>(byte));
 }
 
-TYPED_TEST(ChunkTest, MayHoldWhiteSpaceJustWhenSomeByteIsAtMostSpace) {
+TEST(ChunkTest, MayHoldWhiteSpaceJustWhenSomeByteIsAtMostSpace) {
   // False whenever every byte is above ' ', so that a long word costs no
   // more than the chunk tests; true for any white space. Among bytes just
   // above ' ' and among the greatest, which a borrow or the sign of a
@@ -114,21 +110,23 @@ TYPED_TEST(ChunkTest, MayHoldWhiteSpaceJustWhenSomeByteIsAtMostSpace) {
   const auto atMostSpace = [](unsigned char first, unsigned char second) {
     return first <= ' ' || second <= ' ';
   };
-  for (const std::string fill : {"!", "\x7f", "\x80", "\xff", "!~\x80\xff"}) {
-    EXPECT_EQ(casesThatDiffer(TypeParam::mayHoldWhiteSpace, fill, atMostSpace),
-              "")
-        << "among " << ::testing::PrintToString(fill);
+  for (const ChunkForm& form : kForms) {
+    for (const std::string fill : {"!", "\x7f", "\x80", "\xff", "!~\x80\xff"}) {
+      EXPECT_EQ(casesThatDiffer(form.mayHoldWhiteSpace, fill, atMostSpace), "")
+          << form.name << ", among " << ::testing::PrintToString(fill);
+    }
   }
 }
 
-TYPED_TEST(ChunkTest, AreWhiteSpaceJustWhenEveryByteIs) {
+TEST(ChunkTest, AreWhiteSpaceJustWhenEveryByteIs) {
   const auto bothWhiteSpace = [](unsigned char first, unsigned char second) {
     return isWhiteSpaceByte(first) && isWhiteSpaceByte(second);
   };
-  for (const std::string fill : {"\t", "\r", " ", " \t\n\v\f\r"}) {
-    EXPECT_EQ(casesThatDiffer(TypeParam::areWhiteSpace, fill, bothWhiteSpace),
-              "")
-        << "among " << ::testing::PrintToString(fill);
+  for (const ChunkForm& form : kForms) {
+    for (const std::string fill : {"\t", "\r", " ", " \t\n\v\f\r"}) {
+      EXPECT_EQ(casesThatDiffer(form.areWhiteSpace, fill, bothWhiteSpace), "")
+          << form.name << ", among " << ::testing::PrintToString(fill);
+    }
   }
 }
 
