@@ -474,9 +474,12 @@ std::string leftAfter(Path path, const std::string& input, Reads reads) {
     const bool aMore = static_cast<bool>(std::getline(a, aLine));
     const bool eMore = static_cast<bool>(std::getline(e, eLine));
     if (aMore != eMore || aLine != eLine) {
+      // Quoted and escaped, since a line may hold any byte.
       return ::testing::AssertionFailure()
-             << "line " << line << ": got \"" << (aMore ? aLine : "(nothing)")
-             << "\", expected \"" << (eMore ? eLine : "(nothing)") << "\"";
+             << "line " << line << ": got "
+             << (aMore ? ::testing::PrintToString(aLine) : "(nothing)")
+             << ", expected "
+             << (eMore ? ::testing::PrintToString(eLine) : "(nothing)");
     }
   }
 }
@@ -809,7 +812,8 @@ TEST(BlockBoundaryTest, NumbersAndWordsReadAcrossTheBlockEdge) {
 
 TEST(BlockBoundaryTest, NumbersStraddleTheEndOfEveryFullBlock) {
   // Each read brings a full block, and the characters of a number that its
-  // end cuts move to the front before the next read. Three blocks in a row
+  // end cuts move to just before the block of the next read. Three blocks in
+  // a row
   // end `before` characters into a number.
   const std::pair<std::string, std::string> kNumbers[] = {
       {"-00000000000001", "-1"},
