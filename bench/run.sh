@@ -10,7 +10,7 @@
 # What is counted where:
 #   - `make bench` benches the release preset's program against every
 #     target below, then the i386 cross build, build/i386/things, which has
-#     no SSE2 and so runs the console's portable scans; valgrind runs it
+#     no SSE2 and so scans with the standard C++ chunk tests; valgrind runs it
 #     as it is on x86-64. Only its ceilings per byte gate, its own; its
 #     other figures are only shown. Without Debian's i386 cross compiler
 #     (g++-i686-linux-gnu) that part is left out, in one line that says so.

@@ -248,7 +248,7 @@ class Console {
   }
   [[nodiscard]] bool skipLongWhiteSpace();
   // Reads what has arrived of the input after the unconsumed characters,
-  // which move to the front of the input buffer first. Returns false, and
+  // which move to just before the block first. Returns false, and
   // never reads again, when nothing more can be read.
   // REQUIRES: end_ - next_ <= kMaxNumberLength
   [[nodiscard]] bool readMore();

@@ -74,7 +74,7 @@ TEST(InputFailureTest, ReadErrorAfterAnyNumberOfBytesEndsTheInputThere) {
   // read fills, with no final choice 4, so that every failure is reached.
   // A number straddles the end of each full block: a failure just after
   // it cuts the number, and one just before leaves the number to be moved
-  // to the front of the block and read on.
+  // to just before the block and read on.
   constexpr std::size_t kBlock = things::kInputBlockSize;
   std::string input = "1 5 " + std::string(40, 'n') + " ";
   input.append(kBlock - 3 - input.size(), ' ');
